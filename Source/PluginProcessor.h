@@ -1,0 +1,150 @@
+#pragma once
+
+#include "Parameters.h"
+#include "dsp/AutoGain.h"
+#include "dsp/BandDecay.h"
+#include "dsp/KeyFilter.h"
+
+#include <kwcore/colour/Biquad.h>
+#include <kwcore/colour/SoftClip.h>
+#include <kwcore/colour/TransientEngine.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+class KnurlProcessor : public juce::AudioProcessor
+{
+public:
+    KnurlProcessor();
+    ~KnurlProcessor() override;
+
+    const juce::String getName() const override { return "KNURL"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    /** The session state: parameters, and the editor settings when withUi. */
+    juce::ValueTree stateTree (bool withUi);
+    /** Applies a state made by stateTree; fromHost is false for undo and redo. */
+    void applyTree (const juce::ValueTree& tree, bool fromHost);
+
+    juce::AudioProcessorValueTreeState parameters;
+    juce::ValueTree uiState { "UI" };
+
+    kwcore::colour::TransientEngine mainEngine;
+    kwcore::colour::TransientEngine splitEngines[2];
+
+    int tabPreset[3] { 0, 20, 73 };
+
+    // Shared with the editor; written by the audio thread unless noted.
+    std::atomic<bool> listen { false }; // written by the editor
+    std::atomic<bool> sidechainPresent { false };
+    int processedChannels = 2;
+    std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
+    std::atomic<float> autoGainDb { 0.0f };
+    std::atomic<int> stereoModeInUse { (int) knurl::StereoMode::stereo };
+
+private:
+    static BusesProperties busLayout();
+
+    struct Raw
+    {
+        std::atomic<float>* tab[3][3] {};
+        std::atomic<float>*bypass {}, *mode {}, *algorithm {}, *gain {}, *presence {}, *softClip {}, *mix {},
+            *autoGain {}, *detectLow {}, *detectHigh {}, *attackTime {}, *sustainTime {}, *sidechain {}, *stereo {};
+    };
+
+    /** What the engines were last told; compared every block so settings are pushed only on change. */
+    struct EngineSettings
+    {
+        double attack, sustain;
+        kwcore::colour::Profile profile;
+        kwcore::colour::Character character;
+        double attackStrength, sustainStrength, depth, attackTimeScale, sustainTimeScale, sustainHoldoffMs;
+        bool operator== (const EngineSettings&) const;
+    };
+
+    struct DryDelay
+    {
+        std::vector<float> ring[2]; // lookahead + 1 samples each
+        int position = 0;           // shared by both channels
+    };
+
+    struct SideDelay
+    {
+        std::vector<float> ring; // lookahead samples
+        int position = 0;
+    };
+
+    using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using SmoothedGain = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
+
+    int currentTab() const;
+    EngineSettings engineSettingsFromParameters() const;
+    void updateEngines();
+    void setMojoInputs();
+    void updateSmootherTargets();
+    void ensureWorkBuffers (int numSamples);
+    bool captureSidechain (juce::AudioBuffer<float>&, int numSamples);
+    void runDryDelay (float* const* channels, int n, int numSamples);
+    const float* const* prepareKey (float* const* channels, int n, int numSamples, bool useSidechain);
+    void runStereoModes (float* const* channels, int n, int numSamples, const float* const* key);
+    void runMojo (float* const* channels, int n, int numSamples);
+    void runAir (float* const* channels, int n, int numSamples);
+    void runMix (float* const* channels, int n, int numSamples);
+    void runGains (float* const* channels, int n, int numSamples);
+    void runSoftClip (float* const* channels, int n, int numSamples);
+    void runListen (float* const* channels, int n, int numSamples);
+    void runBypass (float* const* channels, int n, int numSamples);
+
+    Raw raw;
+    double sampleRate = 48000.0;
+    int lookahead = 48;
+
+    knurl::dsp::BandDecay tightness, body;
+    kwcore::colour::SoftClip softClip;
+
+    EngineSettings engineCache {};
+    bool engineCacheValid = false;
+
+    knurl::dsp::KeyFilter keyFilter;
+    knurl::dsp::AutoGain autoGain;
+    DryDelay dryDelay;
+    SideDelay sideDelay;
+    kwcore::colour::Biquad airShelf[2], busShelf[2];
+    float busShelfDesignedDb = 0.0f;
+    kwcore::colour::Biquad listenHighPass[2], listenLowPass[2];
+    int listenDesignedTab = -1;
+
+    std::vector<float> sidechainBuffer[2], keyBuffer[2], midSideKey, autoGainFactor;
+    std::vector<float> dryBuffer[2], preClip[2];
+    const float* keyPointers[2] {};
+
+    Smoothed airAmount, mixAmount, listenAmount, clipAmount, bypassAmount, busShelfDb;
+    SmoothedGain outputGain;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnurlProcessor)
+};

@@ -1,0 +1,506 @@
+// The block processing and its preparation: everything around the engines.
+#include "ChainTables.h"
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+using kwcore::colour::Biquad;
+using knurl::StereoMode;
+
+namespace
+{
+constexpr int minWorkSize = 4096;
+
+// Re-targeting a smoother with the value it already heads for would restart its ramp.
+template <typename SV>
+void retarget (SV& smoother, float target)
+{
+    if (! juce::approximatelyEqual (smoother.getTargetValue(), target))
+        smoother.setTargetValue (target);
+}
+
+template <typename SV>
+void snapTo (SV& smoother, double sampleRate, double seconds, float target)
+{
+    smoother.reset (sampleRate, seconds);
+    smoother.setCurrentAndTargetValue (target);
+}
+
+void growTo (std::vector<float>& buffer, int size)
+{
+    if ((int) buffer.size() < size)
+        buffer.resize ((size_t) size);
+}
+
+float peakOf (float* const* channels, int n, int numSamples)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < n; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (channels[ch][i]));
+    return peak;
+}
+
+void raisePeak (std::atomic<float>& meter, float peak)
+{
+    // Load, max, store: the editor's exchange in between only keeps a peak one read longer.
+    if (peak > meter.load (std::memory_order_relaxed))
+        meter.store (peak, std::memory_order_relaxed);
+}
+
+constexpr double listenQ = 1.4142 / 2.0;
+
+struct ListenBand
+{
+    double low, high;
+};
+} // namespace
+
+bool KnurlProcessor::EngineSettings::operator== (const EngineSettings& o) const
+{
+    return attack == o.attack && sustain == o.sustain && profile == o.profile && character == o.character
+           && attackStrength == o.attackStrength && sustainStrength == o.sustainStrength && depth == o.depth
+           && attackTimeScale == o.attackTimeScale && sustainTimeScale == o.sustainTimeScale
+           && sustainHoldoffMs == o.sustainHoldoffMs;
+}
+
+int KnurlProcessor::currentTab() const { return knurl::choiceIndex (raw.mode->load(), 3); }
+
+KnurlProcessor::EngineSettings KnurlProcessor::engineSettingsFromParameters() const
+{
+    const int t = currentTab();
+    const int a = knurl::choiceIndex (raw.algorithm->load(), 3);
+    EngineSettings s;
+    s.attack = juce::jlimit (-1.0, 1.0, (double) raw.tab[t][0]->load() / 100.0);
+    s.sustain = juce::jlimit (-1.0, 1.0, (double) raw.tab[t][1]->load() / 100.0);
+    s.profile = (kwcore::colour::Profile) t;
+    s.character = a == 0 ? kwcore::colour::Character::classic
+                : a == 1 ? kwcore::colour::Character::natural
+                         : kwcore::colour::Character::smooth;
+    s.attackStrength = juce::jlimit (0.25, 4.0, knurl::kStrength[t][0]);
+    s.sustainStrength = juce::jlimit (0.25, 4.0, knurl::kStrength[t][1]);
+    s.depth = juce::jlimit (0.25, 2.0, knurl::kStrength[t][2]);
+    s.attackTimeScale = (double) raw.attackTime->load() * knurl::kTimeBase[a][0] / 100.0;
+    s.sustainTimeScale = (double) raw.sustainTime->load() * knurl::kTimeBase[a][1] / 100.0;
+    s.sustainHoldoffMs = knurl::kSustainHoldoffMs[t];
+    return s;
+}
+
+void KnurlProcessor::updateEngines()
+{
+    const auto s = engineSettingsFromParameters();
+    if (engineCacheValid && s == engineCache)
+        return;
+
+    for (auto* engine : { &mainEngine, &splitEngines[0], &splitEngines[1] })
+    {
+        const bool rebuild = engine->profile != s.profile || engine->character != s.character
+                             || engine->attackTimeScale != s.attackTimeScale
+                             || engine->sustainTimeScale != s.sustainTimeScale
+                             || engine->sustainHoldoffMs != s.sustainHoldoffMs;
+        engine->attack = s.attack;
+        engine->sustain = s.sustain;
+        engine->profile = s.profile;
+        engine->character = s.character;
+        engine->attackStrength = s.attackStrength;
+        engine->sustainStrength = s.sustainStrength;
+        engine->depth = s.depth;
+        engine->attackTimeScale = s.attackTimeScale;
+        engine->sustainTimeScale = s.sustainTimeScale;
+        engine->sustainHoldoffMs = s.sustainHoldoffMs;
+        if (rebuild)
+            engine->build();
+    }
+    engineCache = s;
+    engineCacheValid = true;
+}
+
+void KnurlProcessor::setMojoInputs()
+{
+    const int t = currentTab();
+    const double x = juce::jlimit (-1.0, 1.0, ((double) raw.tab[t][2]->load() - 50.0) / 50.0);
+
+    tightness.amount = t == (int) knurl::Mode::kick ? (x > 0.0 ? x : 0.6 * x) : 0.0;
+    tightness.offsetDb = 0.0;
+    body.amount = t == (int) knurl::Mode::snare ? (x > 0.0 ? x * -0.6 : x * -1.5) : 0.0;
+    body.offsetDb = t == (int) knurl::Mode::snare ? 3.0 * x : 0.0;
+
+    retarget (busShelfDb, t == (int) knurl::Mode::bus ? (float) (4.0 * x) : 0.0f);
+}
+
+void KnurlProcessor::updateSmootherTargets()
+{
+    retarget (airAmount, knurl::isOn (raw.presence->load()) ? 1.0f : 0.0f);
+    retarget (mixAmount, raw.mix->load() / 100.0f);
+    retarget (outputGain, juce::Decibels::decibelsToGain (raw.gain->load()));
+    retarget (listenAmount, listen.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
+    retarget (clipAmount, knurl::isOn (raw.softClip->load()) ? 1.0f : 0.0f);
+    retarget (bypassAmount, knurl::isOn (raw.bypass->load()) ? 1.0f : 0.0f);
+}
+
+//==============================================================================
+void KnurlProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    processedChannels = getTotalNumOutputChannels() >= 2 ? 2 : 1;
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+
+    // The audition player's rate change joins here when the audition lands.
+
+    for (auto& b : sidechainBuffer) b.assign ((size_t) std::max (maximumBlockSize, minWorkSize), 0.0f);
+    midSideKey.assign ((size_t) std::max (maximumBlockSize, minWorkSize), 0.0f);
+    autoGainFactor.assign ((size_t) std::max (maximumBlockSize, minWorkSize), 1.0f);
+    for (auto& b : keyBuffer) b.assign ((size_t) std::max (maximumBlockSize, 1), 0.0f);
+    for (auto& b : dryBuffer) b.assign ((size_t) std::max (maximumBlockSize, 1), 0.0f);
+    for (auto& b : preClip) b.assign ((size_t) std::max (maximumBlockSize, 1), 0.0f);
+
+    mainEngine.prepare (sampleRate, processedChannels);
+    for (auto& engine : splitEngines)
+        engine.prepare (sampleRate, 1);
+    engineCacheValid = false;
+
+    for (auto& shelf : airShelf)
+    {
+        shelf.setHighShelf (sampleRate, 6000.0, std::pow (10.0, 2.0 / 40.0), 1.0);
+        shelf.clear();
+    }
+    busShelfDb.reset (sampleRate, 0.05);
+    setMojoInputs();
+    busShelfDb.setCurrentAndTargetValue (busShelfDb.getTargetValue());
+    tightness.prepare (sampleRate, knurl::dsp::BandDecay::Role::tightness);
+    body.prepare (sampleRate, knurl::dsp::BandDecay::Role::body);
+    busShelfDesignedDb = busShelfDb.getCurrentValue();
+    for (auto& shelf : busShelf)
+        shelf.setHighShelf (sampleRate, 4000.0, std::pow (10.0, busShelfDesignedDb / 40.0), 0.8);
+
+    lookahead = mainEngine.lookahead;
+    if (lookahead != getLatencySamples())
+        setLatencySamples (lookahead);
+
+    sideDelay.ring.assign ((size_t) std::max (lookahead, 1), 0.0f);
+    sideDelay.position = 0;
+    for (auto& ring : dryDelay.ring)
+        ring.assign ((size_t) lookahead + 1, 0.0f);
+    dryDelay.position = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (auto* f : { &busShelf[ch], &listenHighPass[ch], &listenLowPass[ch] })
+            f->clear();
+    softClip.reset();
+
+    keyFilter.prepare (sampleRate);
+    listenDesignedTab = -1;
+
+    snapTo (airAmount, sampleRate, 0.01, knurl::isOn (raw.presence->load()) ? 1.0f : 0.0f);
+    snapTo (mixAmount, sampleRate, 0.015, raw.mix->load() / 100.0f);
+    snapTo (outputGain, sampleRate, 0.015, juce::Decibels::decibelsToGain (raw.gain->load()));
+    snapTo (listenAmount, sampleRate, 0.01, listen.load() ? 1.0f : 0.0f);
+    snapTo (clipAmount, sampleRate, 0.01, knurl::isOn (raw.softClip->load()) ? 1.0f : 0.0f);
+    snapTo (bypassAmount, sampleRate, 0.01, knurl::isOn (raw.bypass->load()) ? 1.0f : 0.0f);
+    autoGain.prepare (sampleRate);
+    autoGainDb.exchange (0.0f);
+}
+
+//==============================================================================
+void KnurlProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int n = std::min (buffer.getNumChannels(), processedChannels);
+    if (n <= 0 || numSamples <= 0)
+        return;
+
+    const bool hasSidechain = captureSidechain (buffer, numSamples);
+
+    for (int ch = n; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+    // The audition player substitutes its loop for the input here once the audition lands.
+
+    float* const* channels = buffer.getArrayOfWritePointers();
+    raisePeak (inputPeak, peakOf (channels, n, numSamples));
+
+    ensureWorkBuffers (numSamples);
+    updateEngines();
+    updateSmootherTargets();
+    runDryDelay (channels, n, numSamples);
+
+    const bool useSidechain = hasSidechain && knurl::isOn (raw.sidechain->load());
+    runStereoModes (channels, n, numSamples, prepareKey (channels, n, numSamples, useSidechain));
+    runMojo (channels, n, numSamples);
+    runAir (channels, n, numSamples);
+    runMix (channels, n, numSamples);
+    runGains (channels, n, numSamples);
+    runSoftClip (channels, n, numSamples);
+    runListen (channels, n, numSamples);
+    runBypass (channels, n, numSamples);
+
+    raisePeak (outputPeak, peakOf (channels, n, numSamples));
+}
+
+void KnurlProcessor::ensureWorkBuffers (int numSamples)
+{
+    // Only when a host delivers more than it announced: the one allocation the audio thread may make.
+    for (auto* b : { &sidechainBuffer[0], &sidechainBuffer[1], &midSideKey, &autoGainFactor, &keyBuffer[0],
+                     &keyBuffer[1], &dryBuffer[0], &dryBuffer[1], &preClip[0], &preClip[1] })
+        growTo (*b, numSamples);
+}
+
+bool KnurlProcessor::captureSidechain (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    bool present = false;
+    if (getBusCount (true) > 1)
+    {
+        auto key = getBusBuffer (buffer, true, 1);
+        if (key.getNumChannels() > 0)
+        {
+            growTo (sidechainBuffer[0], numSamples);
+            growTo (sidechainBuffer[1], numSamples);
+            std::copy_n (key.getReadPointer (0), numSamples, sidechainBuffer[0].data());
+            std::copy_n (key.getReadPointer (std::min (1, key.getNumChannels() - 1)), numSamples, sidechainBuffer[1].data());
+            present = true;
+        }
+    }
+    sidechainPresent.store (present, std::memory_order_relaxed);
+    return present;
+}
+
+void KnurlProcessor::runDryDelay (float* const* channels, int n, int numSamples)
+{
+    // Reading one slot ahead of the write position in a ring of lookahead + 1 gives a delay of lookahead.
+    const int size = lookahead + 1;
+    int p = dryDelay.position;
+    for (int ch = 0; ch < n; ++ch)
+    {
+        float* ring = dryDelay.ring[ch].data();
+        float* dry = dryBuffer[ch].data();
+        p = dryDelay.position;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            ring[p] = channels[ch][i];
+            p = p + 1 == size ? 0 : p + 1;
+            dry[i] = ring[p];
+        }
+    }
+    dryDelay.position = p;
+}
+
+const float* const* KnurlProcessor::prepareKey (float* const* channels, int n, int numSamples, bool useSidechain)
+{
+    const float* source[2] = { channels[0], channels[std::min (n - 1, 1)] };
+    if (useSidechain)
+    {
+        source[0] = sidechainBuffer[0].data();
+        source[1] = sidechainBuffer[1].data();
+    }
+
+    float* const filtered[2] = { keyBuffer[0].data(), keyBuffer[1].data() };
+    if (keyFilter.process (source, filtered, numSamples, raw.detectLow->load(), raw.detectHigh->load()))
+    {
+        keyPointers[0] = filtered[0];
+        keyPointers[1] = filtered[1];
+        return keyPointers;
+    }
+    if (! useSidechain)
+        return nullptr; // the engines detect on the audio they process
+
+    keyPointers[0] = source[0];
+    keyPointers[1] = source[1];
+    return keyPointers;
+}
+
+void KnurlProcessor::runStereoModes (float* const* channels, int n, int numSamples, const float* const* key)
+{
+    const auto mode = n >= 2 ? (StereoMode) juce::jlimit (0, 3, (int) (raw.stereo->load() + 0.5f)) : StereoMode::stereo;
+    if ((int) mode != stereoModeInUse.load (std::memory_order_relaxed))
+    {
+        for (auto& engine : splitEngines)
+            engine.reset();
+        std::fill (sideDelay.ring.begin(), sideDelay.ring.end(), 0.0f);
+        stereoModeInUse.store ((int) mode, std::memory_order_relaxed);
+    }
+
+    switch (mode)
+    {
+        case StereoMode::stereo:
+            mainEngine.process (channels, numSamples, key);
+            return;
+
+        case StereoMode::dual:
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float* keyChannel = key != nullptr ? key[ch] : nullptr;
+                splitEngines[ch].process (&channels[ch], numSamples, key != nullptr ? &keyChannel : nullptr);
+            }
+            return;
+
+        case StereoMode::mid:
+        case StereoMode::side:
+            break;
+    }
+
+    float* left = channels[0];
+    float* right = channels[1];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float l = left[i], r = right[i];
+        left[i] = (l + r) * 0.5f;
+        right[i] = (l - r) * 0.5f;
+    }
+
+    const bool mid = mode == StereoMode::mid;
+    const float* keyChannel = nullptr;
+    if (key != nullptr)
+    {
+        float* k = midSideKey.data();
+        const float sign = mid ? 1.0f : -1.0f;
+        for (int i = 0; i < numSamples; ++i)
+            k[i] = (key[0][i] + sign * key[1][i]) * 0.5f;
+        keyChannel = k;
+    }
+
+    float* shaped = mid ? left : right;
+    float* delayed = mid ? right : left;
+    splitEngines[0].process (&shaped, numSamples, keyChannel != nullptr ? &keyChannel : nullptr);
+
+    // The untouched half waits as long as the engine's lookahead, so mid and side stay aligned.
+    float* ring = sideDelay.ring.data();
+    const int size = (int) sideDelay.ring.size();
+    int p = sideDelay.position;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::swap (delayed[i], ring[p]);
+        p = p + 1 == size ? 0 : p + 1;
+    }
+    sideDelay.position = p;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float m = left[i], d = right[i];
+        left[i] = m + d;
+        right[i] = m - d;
+    }
+}
+
+void KnurlProcessor::runMojo (float* const* channels, int n, int numSamples)
+{
+    setMojoInputs();
+    tightness.process (channels, n, numSamples);
+    body.process (channels, n, numSamples);
+
+    for (int start = 0; start < numSamples; start += 32)
+    {
+        const int length = std::min (32, numSamples - start);
+        const float v = busShelfDb.getCurrentValue();
+        if (std::abs (v - busShelfDesignedDb) > 0.0001f)
+        {
+            for (auto& shelf : busShelf)
+                shelf.setHighShelf (sampleRate, 4000.0, std::pow (10.0, v / 40.0), 0.8);
+            busShelfDesignedDb = v;
+        }
+        for (int ch = 0; ch < n; ++ch)
+        {
+            float* x = channels[ch] + start;
+            for (int i = 0; i < length; ++i)
+                x[i] = (float) busShelf[ch].process (x[i]);
+        }
+        busShelfDb.skip (length);
+    }
+}
+
+void KnurlProcessor::runAir (float* const* channels, int n, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = airAmount.getNextValue();
+        for (int ch = 0; ch < n; ++ch)
+        {
+            const float x = channels[ch][i];
+            const float y = (float) airShelf[ch].process (x);
+            channels[ch][i] = x + (y - x) * g;
+        }
+    }
+}
+
+void KnurlProcessor::runMix (float* const* channels, int n, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = mixAmount.getNextValue();
+        for (int ch = 0; ch < n; ++ch)
+        {
+            const float dry = dryBuffer[ch][(size_t) i];
+            channels[ch][i] = dry + (channels[ch][i] - dry) * g;
+        }
+    }
+}
+
+void KnurlProcessor::runGains (float* const* channels, int n, int numSamples)
+{
+    const float* dry[2] = { dryBuffer[0].data(), dryBuffer[1].data() };
+    float* factor = autoGainFactor.data();
+    autoGain.process (dry, channels, n, numSamples, knurl::isOn (raw.autoGain->load()), factor);
+    autoGainDb.store (20.0f * std::log10 (std::max (0.000001f, autoGain.target())), std::memory_order_relaxed);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = outputGain.getNextValue() * factor[i];
+        for (int ch = 0; ch < n; ++ch)
+            channels[ch][i] *= g;
+    }
+}
+
+void KnurlProcessor::runSoftClip (float* const* channels, int n, int numSamples)
+{
+    float* copies[2] = { preClip[0].data(), preClip[1].data() };
+    for (int ch = 0; ch < n; ++ch)
+        std::copy_n (channels[ch], numSamples, copies[ch]);
+    softClip.process (copies, std::min (n, 2), numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = clipAmount.getNextValue();
+        for (int ch = 0; ch < n; ++ch)
+            channels[ch][i] += (copies[ch][i] - channels[ch][i]) * g;
+    }
+}
+
+void KnurlProcessor::runListen (float* const* channels, int n, int numSamples)
+{
+    if (! listenAmount.isSmoothing() && listenAmount.getCurrentValue() <= 0.0f)
+        return;
+
+    const int t = currentTab();
+    if (t != listenDesignedTab)
+    {
+        const ListenBand bands[3] = { { 35.0, 220.0 }, { 120.0, 700.0 }, { 3000.0, 0.45 * sampleRate } };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            listenHighPass[ch].setHighPass (sampleRate, bands[t].low, listenQ);
+            listenLowPass[ch].setLowPass (sampleRate, bands[t].high, listenQ);
+        }
+        listenDesignedTab = t;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = listenAmount.getNextValue();
+        for (int ch = 0; ch < n; ++ch)
+        {
+            const float x = channels[ch][i];
+            const float band = (float) listenLowPass[ch].process (listenHighPass[ch].process (x));
+            channels[ch][i] = x + (band - x) * g;
+        }
+    }
+}
+
+void KnurlProcessor::runBypass (float* const* channels, int n, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = bypassAmount.getNextValue();
+        for (int ch = 0; ch < n; ++ch)
+        {
+            const float dry = dryBuffer[ch][(size_t) i];
+            channels[ch][i] += (dry - channels[ch][i]) * g;
+        }
+    }
+}

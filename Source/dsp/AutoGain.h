@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace knurl::dsp
+{
+/** Matches the processed loudness to the dry loudness: two running mean powers
+    over 1.5 s, a new target every 64 samples, at most +12 dB and never below
+    -12 dB, glided over 50 ms. On silence the last target stands. */
+class AutoGain
+{
+public:
+    void prepare (double sampleRate) noexcept;
+
+    /** Updates the means from the n dry and processed channels and writes one gain
+        factor per sample into factor. With enabled false the target returns to 1. */
+    void process (const float* const* dry, const float* const* processed, int n, int numSamples, bool enabled,
+                  float* factor) noexcept;
+
+    float target() const noexcept { return gain.getTargetValue(); }
+
+private:
+    void evaluate (bool enabled) noexcept;
+
+    double coefficient = 0.0;
+    double meanDry = 0.0, meanProcessed = 0.0;
+    int counter = 0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> gain;
+};
+} // namespace knurl::dsp

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "kwcore/colour/Biquad.h"
+
+namespace knurl::dsp
+{
+/** Band-limited decay shaper driven by a Mojo control (Tightness on the kick,
+    Body on the snare).
+
+    A dynamic equaliser: it follows the level of one region, remembers the level
+    of the last hit and, as the region decays away from it, moves one filter band
+    by `amount` dB per dB of decay (positive cuts the ring, negative lengthens
+    it), plus a static `offsetDb`. With both inputs at zero it settles to an exact
+    0 dB design and leaves the audio untouched. */
+class BandDecay
+{
+public:
+    enum class Role { tightness, body };
+
+    // Inputs, set per block by the processor.
+    double amount = 0.0;
+    double offsetDb = 0.0;
+
+    /** Sets the role's fixed configuration for the rate, designs the filters at
+        0 dB, clears all state and starts the smoothed inputs at the current inputs. */
+    void prepare (double sampleRate, Role role);
+    /** Processes the first one or two channels in place. */
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // Read-only views of the running state.
+    double currentGainDb() const noexcept { return gainDb; }
+    double designedGainDb() const noexcept { return appliedDb; }
+    double currentTargetDb() const noexcept { return targetDb; }
+    double currentReference() const noexcept { return reference; }
+    double currentBandLevel() const noexcept { return bandLevel; }
+    double currentAmount() const noexcept { return smoothedAmount; }
+    double currentOffsetDb() const noexcept { return smoothedOffsetDb; }
+
+private:
+    void designOutput (double dB) noexcept;
+
+    // Configuration
+    double sampleRate = 48000.0;
+    double frequency = 160.0;
+    double q = 1.0;
+    double detectorHighPassHz = 0.0;
+    bool peaking = false;
+    int holdSamples = 0;
+    double envelopeDecay = 0.0;
+    double referenceDecay = 0.0;
+    double gainTowardTarget = 0.0;
+    double gainTowardZero = 0.0;
+    double amountSmoothing = 0.0;
+
+    // Detector: two low-pass sections, then an optional high-pass.
+    kwcore::colour::Biquad detectorLowPass[2], detectorHighPass;
+
+    // Output filter: shared coefficients, one state per channel.
+    kwcore::colour::Biquad output[2];
+
+    // State
+    double inputPeak = 0.0;
+    int inputHold = 0, bandHold = 0;
+    double bandLevel = 0.0;
+    double reference = 0.0;
+    double smoothedAmount = 0.0, smoothedOffsetDb = 0.0;
+    double targetDb = 0.0;
+    double gainDb = 0.0;
+    double appliedDb = 0.0;
+};
+} // namespace knurl::dsp

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <kwcore/colour/Biquad.h>
+
+namespace knurl::dsp
+{
+/** The user's detection band (Detect Low / Detect High) on the two key channels:
+    a fourth-order Butterworth high-pass and low-pass, each run only when its
+    edge is inside the audible range. */
+class KeyFilter
+{
+public:
+    void prepare (double sampleRate) noexcept;
+
+    /** True when either edge is inside 20.02 Hz … 19980 Hz. */
+    static bool isActive (float low, float high) noexcept;
+
+    /** Filters the two source channels into out when active; returns whether it did.
+        Coefficients are recomputed only when an edge moved. */
+    bool process (const float* const source[2], float* const out[2], int numSamples, float low, float high) noexcept;
+
+private:
+    void design (float low, float high) noexcept;
+
+    double sampleRate = 48000.0;
+    kwcore::colour::Biquad highPass[2][2], lowPass[2][2]; // [key channel][section]
+    float designedLow = -1.0f, designedHigh = -1.0f;
+};
+} // namespace knurl::dsp

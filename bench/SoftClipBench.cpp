@@ -1,0 +1,84 @@
+#include "Source/dsp/BandDecay.h"
+#include "kwcore/colour/SoftClip.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr double sampleRate = 48000.0;
+
+// One second of decaying low thumps with clicks, peaking around 2 so the clipper bends.
+std::vector<float> drumSecond (unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::normal_distribution<double> noise (0.0, 1.0);
+    std::vector<float> x ((size_t) sampleRate);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = (double) (i % 12000) / sampleRate;
+        x[i] = (float) (2.0 * std::exp (-t / 0.06) * std::sin (2.0 * 3.14159265358979 * 70.0 * t)
+                        + (t < 0.002 ? 0.5 * noise (rng) : 0.0));
+    }
+    return x;
+}
+
+void setFramesCounter (benchmark::State& state)
+{
+    state.counters["s_per_frame"] = benchmark::Counter ((double) blockSize,
+                                                        benchmark::Counter::kIsIterationInvariantRate
+                                                            | benchmark::Counter::kInvert);
+}
+
+void softClipStereo (benchmark::State& state)
+{
+    kwcore::colour::SoftClip clip;
+    clip.build (0.22);
+    clip.reset();
+    const auto sourceL = drumSecond (1), sourceR = drumSecond (2);
+    std::vector<float> left (blockSize), right (blockSize);
+    size_t pos = 0;
+
+    for (auto _ : state)
+    {
+        std::copy_n (sourceL.begin() + (long) pos, blockSize, left.begin());
+        std::copy_n (sourceR.begin() + (long) pos, blockSize, right.begin());
+        pos = (pos + blockSize) % (sourceL.size() - blockSize);
+        float* channels[] { left.data(), right.data() };
+        clip.process (channels, 2, blockSize);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    setFramesCounter (state);
+}
+BENCHMARK (softClipStereo);
+
+void bandDecayStereo (benchmark::State& state)
+{
+    knurl::dsp::BandDecay unit;
+    const bool body = state.range (0) != 0;
+    unit.amount = body ? -0.6 : 1.0; // Mojo 100 on the Snare or the Kick tab
+    unit.offsetDb = body ? 3.0 : 0.0;
+    unit.prepare (sampleRate, body ? knurl::dsp::BandDecay::Role::body : knurl::dsp::BandDecay::Role::tightness);
+    const auto sourceL = drumSecond (3), sourceR = drumSecond (4);
+    std::vector<float> left (blockSize), right (blockSize);
+    size_t pos = 0;
+
+    for (auto _ : state)
+    {
+        std::copy_n (sourceL.begin() + (long) pos, blockSize, left.begin());
+        std::copy_n (sourceR.begin() + (long) pos, blockSize, right.begin());
+        pos = (pos + blockSize) % (sourceL.size() - blockSize);
+        float* channels[] { left.data(), right.data() };
+        unit.process (channels, 2, blockSize);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    setFramesCounter (state);
+}
+BENCHMARK (bandDecayStereo)->ArgName ("body")->Arg (0)->Arg (1);
+} // namespace

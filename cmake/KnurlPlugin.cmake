@@ -1,0 +1,21 @@
+# The plug-in formats and the standalone app: thin wrappers around knurl_core.
+juce_add_plugin(KNURL
+    PRODUCT_NAME "KNURL"
+    COMPANY_NAME "Holmvane"
+    BUNDLE_ID "com.holmvane.knurl"
+    PLUGIN_MANUFACTURER_CODE Hlmv
+    PLUGIN_CODE Knrl
+    FORMATS VST3 LV2 Standalone
+    LV2URI "https://holmvane.com/plugins/knurl"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx Dynamics
+    DESCRIPTION "Drum transient shaper")
+
+# Debian's JUCE 7.0.5 ignores LV2URI; without this define no LV2 host can load the bundle.
+target_compile_definitions(KNURL PUBLIC JucePlugin_LV2URI="https://holmvane.com/plugins/knurl")
+target_link_libraries(KNURL PRIVATE knurl_core)

@@ -1,0 +1,500 @@
+#include "Source/dsp/BandDecay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+using knurl::dsp::BandDecay;
+using Role = BandDecay::Role;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double pi = 3.14159265358979323846;
+
+int ms (double milliseconds) { return (int) std::lround (milliseconds * 0.001 * rate); }
+
+BandDecay makeUnit (Role role, double amount, double offsetDb, double sampleRate = rate)
+{
+    BandDecay unit;
+    unit.amount = amount;
+    unit.offsetDb = offsetDb;
+    unit.prepare (sampleRate, role);
+    return unit;
+}
+
+void appendSine (std::vector<float>& x, double hz, double amplitude, int samples, double sampleRate = rate)
+{
+    for (int i = 0; i < samples; ++i)
+        x.push_back ((float) (amplitude * std::sin (2.0 * pi * hz * i / sampleRate)));
+}
+
+// Magnitudes of the Cookbook sections from their analogue prototypes; the bilinear
+// design maps digital frequency f to W = tan(pi f / fs) / tan(pi f0 / fs).
+double warped (double hz, double f0) { return std::tan (pi * hz / rate) / std::tan (pi * f0 / rate); }
+
+double lowPassGain (double hz, double f0, double q)
+{
+    const double w = warped (hz, f0);
+    return 1.0 / std::hypot (1.0 - w * w, w / q);
+}
+
+double highPassGain (double hz, double f0, double q)
+{
+    const double w = warped (hz, f0);
+    return w * w / std::hypot (1.0 - w * w, w / q);
+}
+
+double peakingDb (double hz, double f0, double q, double dB)
+{
+    const double w = warped (hz, f0), A = std::pow (10.0, dB / 40.0);
+    return 20.0 * std::log10 (std::hypot (1.0 - w * w, w * A / q) / std::hypot (1.0 - w * w, w / (A * q)));
+}
+
+double lowShelfDb (double hz, double f0, double slope, double dB)
+{
+    const double w = warped (hz, f0), A = std::pow (10.0, dB / 40.0);
+    const double invQ = std::sqrt ((A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0), sqA = std::sqrt (A);
+    return 20.0 * std::log10 (A * std::hypot (A - w * w, w * sqA * invQ) / std::hypot (1.0 - A * w * w, w * sqA * invQ));
+}
+
+void appendSilence (std::vector<float>& x, int samples) { x.insert (x.end(), (size_t) samples, 0.0f); }
+
+// A short loop of drum-like hits: pitched thumps with a noise click, left and right slightly different.
+void drumLoop (std::vector<float>& left, std::vector<float>& right, int hits)
+{
+    std::mt19937 rng (1);
+    std::normal_distribution<double> noise (0.0, 1.0);
+    for (int h = 0; h < hits; ++h)
+    {
+        const double hz = h % 2 ? 190.0 : 55.0, level = 0.3 + 0.15 * (h % 3);
+        for (int i = 0; i < ms (250); ++i)
+        {
+            const double t = i / rate;
+            const double body = level * std::exp (-t / 0.08) * std::sin (2.0 * pi * hz * t);
+            const double click = i < 96 ? 0.2 * noise (rng) * (1.0 - i / 96.0) : 0.0;
+            left.push_back ((float) (body + click));
+            right.push_back ((float) (0.8 * body - click));
+        }
+    }
+}
+
+void processInBlocks (BandDecay& unit, std::vector<float>& left, std::vector<float>* right, int block = 512)
+{
+    for (size_t pos = 0; pos < left.size(); pos += (size_t) block)
+    {
+        const int n = (int) std::min ((size_t) block, left.size() - pos);
+        float* channels[] { left.data() + pos, right != nullptr ? right->data() + pos : nullptr };
+        unit.process (channels, right != nullptr ? 2 : 1, n);
+    }
+}
+
+double rms (const std::vector<float>& x, size_t from)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) (x.size() - from));
+}
+
+// Runs a mono signal one sample per call so the state can be read after every sample.
+template <typename Probe>
+void runPerSample (BandDecay& unit, std::vector<float>& x, Probe&& probe)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        float* channels[] { x.data() + i };
+        unit.process (channels, 1, 1);
+        probe (i);
+    }
+}
+} // namespace
+
+TEST (BandDecay, ZeroInputsLeaveTheAudioUntouched)
+{
+    for (Role role : { Role::tightness, Role::body })
+    {
+        std::vector<float> left, right;
+        drumLoop (left, right, 8);
+        auto outLeft = left, outRight = right;
+
+        BandDecay unit = makeUnit (role, 0.0, 0.0);
+        processInBlocks (unit, outLeft, &outRight);
+        EXPECT_EQ (outLeft, left);
+        EXPECT_EQ (outRight, right);
+        EXPECT_EQ (unit.currentGainDb(), 0.0);
+        EXPECT_EQ (unit.designedGainDb(), 0.0);
+    }
+}
+
+TEST (BandDecay, ReturnsToAnExactZeroDesignWhenTheInputsGoBackToZero)
+{
+    for (Role role : { Role::tightness, Role::body })
+    {
+        BandDecay unit = makeUnit (role, 1.0, 3.0);
+        std::vector<float> left, right;
+        drumLoop (left, right, 6);
+        auto shaped = left;
+        auto shapedRight = right;
+        processInBlocks (unit, shaped, &shapedRight);
+        EXPECT_NE (shaped, left); // the filter was really working
+
+        unit.amount = 0.0;
+        unit.offsetDb = 0.0;
+        std::vector<float> settleLeft, settleRight;
+        drumLoop (settleLeft, settleRight, 4);
+        processInBlocks (unit, settleLeft, &settleRight);
+        EXPECT_EQ (unit.designedGainDb(), 0.0);
+        EXPECT_LT (std::abs (unit.currentGainDb()), 0.005);
+
+        auto outLeft = left, outRight = right;
+        processInBlocks (unit, outLeft, &outRight);
+        EXPECT_EQ (outLeft, left);
+        EXPECT_EQ (outRight, right);
+    }
+}
+
+TEST (BandDecay, HitsResetTheReference)
+{
+    struct Case
+    {
+        const char* name;
+        double previousAmplitude, silenceMs, amplitude, spike;
+        bool resets;
+    };
+    // A loud 60 Hz tone, then (after optional silence) a quieter one, then a
+    // one-sample spike at a zero crossing of the quieter tone.
+    const Case cases[] {
+        { "broadband peak jumps above twice the held peak", 0.8, 0.0, 0.2, 0.6, true },
+        { "broadband peak below twice the held peak", 0.8, 0.0, 0.2, 0.3, false },
+        { "broadband peak jumps but stays below 0.001", 0.8, 0.0, 0.0003, 0.0009, false },
+        { "band starts again after silence, below the broadband threshold", 0.8, 1000.0, 0.0005, 0.0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BandDecay unit = makeUnit (Role::tightness, 1.0, 2.0);
+
+        std::vector<float> x;
+        appendSine (x, 60.0, c.previousAmplitude, ms (200));
+        appendSilence (x, ms (c.silenceMs));
+        const size_t quietStart = x.size();
+        appendSine (x, 60.0, c.amplitude, ms (300)); // 18 whole periods: ends on a zero crossing
+        const size_t spikeAt = x.size();
+        x.push_back ((float) c.spike);
+        appendSilence (x, 1);
+
+        double referenceBefore = 0.0, bandBefore = 0.0;
+        double referenceAfter = 0.0, bandAfter = 0.0, targetAfter = 0.0;
+        const size_t inspect = c.spike != 0.0 ? spikeAt : quietStart + 100;
+        runPerSample (unit, x, [&] (size_t i) {
+            if (i + 1 == (c.spike != 0.0 ? spikeAt : quietStart))
+            {
+                referenceBefore = unit.currentReference();
+                bandBefore = unit.currentBandLevel();
+            }
+            if (i == inspect)
+            {
+                referenceAfter = unit.currentReference();
+                bandAfter = unit.currentBandLevel();
+                targetAfter = unit.currentTargetDb();
+            }
+        });
+
+        ASSERT_GT (referenceBefore, 2.0 * bandBefore) << "the reference should still remember the loud tone";
+        if (c.resets)
+        {
+            EXPECT_EQ (referenceAfter, bandAfter);
+            EXPECT_NEAR (targetAfter, 2.0, 1.0e-9) << "a hit starts at 0 dB plus the offset";
+        }
+        else
+        {
+            EXPECT_GT (referenceAfter, 2.0 * bandAfter);
+        }
+    }
+}
+
+TEST (BandDecay, TargetFollowsTheDecayBelowTheReference)
+{
+    struct Case
+    {
+        Role role;
+        double amount, offsetDb, decayDb, expected;
+    };
+    const Case cases[] {
+        { Role::tightness, 1.0, 0.0, 10.0, -10.0 },  // Kick Mojo 100
+        { Role::tightness, -0.6, 0.0, 10.0, 6.0 },   // Kick Mojo 0
+        { Role::body, -0.6, 3.0, 10.0, 9.0 },        // Snare Mojo 100
+        { Role::body, 1.5, -3.0, 10.0, -18.0 },      // Snare Mojo 0
+        { Role::tightness, 1.0, 0.0, 40.0, -30.0 },  // deep decay clamps
+        { Role::tightness, 1.0, -3.0, 40.0, -30.0 }, // the offset cannot pass the floor
+        { Role::body, -2.0, 0.0, 10.0, 12.0 },       // boost clamps
+        { Role::body, -2.0, 3.0, 10.0, 12.0 },       // the offset cannot pass the ceiling
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (c.role == Role::body ? "body" : "tightness") << " amount " << c.amount
+                                         << " offset " << c.offsetDb << " at " << c.decayDb << " dB down");
+        BandDecay unit = makeUnit (c.role, c.amount, c.offsetDb);
+        std::vector<float> x;
+        appendSine (x, c.role == Role::body ? 230.0 : 60.0, 0.5, ms (150));
+        appendSilence (x, ms (300));
+
+        bool found = false;
+        runPerSample (unit, x, [&] (size_t) {
+            if (found || unit.currentReference() <= 0.0)
+                return;
+            const double decay = -20.0 * std::log10 (unit.currentBandLevel() / unit.currentReference());
+            if (decay >= c.decayDb)
+            {
+                found = true;
+                EXPECT_LT (decay - c.decayDb, 0.02); // crossed on this sample
+                EXPECT_NEAR (unit.currentTargetDb(), c.expected, 0.05);
+            }
+        });
+        EXPECT_TRUE (found);
+    }
+}
+
+TEST (BandDecay, GainMovesAwayFromZeroWith3msAndBackWithHalfAMillisecond)
+{
+    // Away: from the 0 dB start toward a static offset (silence keeps the target at the offset).
+    for (double offset : { 6.0, -6.0 })
+    {
+        BandDecay unit = makeUnit (Role::body, 0.0, offset);
+        std::vector<float> x (ms (3), 0.0f);
+        float* channels[] { x.data() };
+        unit.process (channels, 1, (int) x.size());
+        EXPECT_NEAR (unit.currentGainDb(), offset * (1.0 - std::exp (-1.0)), 1.0e-9);
+    }
+
+    // Back: a decaying kick is cut down to the -30 dB floor; when the band fades
+    // below the detector's floor the target jumps to exactly 0 dB and the cut must
+    // fall by 1/e in 0.5 ms.
+    BandDecay unit = makeUnit (Role::tightness, 1.0, 0.0);
+    std::vector<float> x;
+    appendSine (x, 60.0, 0.5, ms (150));
+    const size_t fadeStart = x.size() + (size_t) ms (100); // past the hold, deep into the cut
+    appendSilence (x, ms (400));
+
+    std::vector<double> gain, target;
+    runPerSample (unit, x, [&] (size_t) {
+        gain.push_back (unit.currentGainDb());
+        target.push_back (unit.currentTargetDb());
+    });
+
+    const size_t halfMs = (size_t) ms (0.5);
+    size_t start = 0;
+    for (size_t i = fadeStart; i + halfMs < x.size() && start == 0; ++i)
+    {
+        bool zero = true;
+        for (size_t n = 0; n < halfMs && zero; ++n)
+            zero = target[i + n] == 0.0;
+        if (zero)
+            start = i;
+    }
+    ASSERT_GT (start, 0u);
+    ASSERT_NEAR (gain[start - 1], -30.0, 1.0e-6) << "the decay should be fully cut when the target returns to 0 dB";
+    EXPECT_NEAR (gain[start + halfMs - 1], gain[start - 1] * std::exp (-1.0), 1.0e-9);
+}
+
+TEST (BandDecay, InputsGlideFromWherePreparationLeftThem)
+{
+    BandDecay unit = makeUnit (Role::body, -0.6, 3.0);
+    EXPECT_EQ (unit.currentAmount(), -0.6); // no glide from zero after preparation
+    EXPECT_EQ (unit.currentOffsetDb(), 3.0);
+
+    std::vector<float> x (1, 0.0f);
+    float* channels[] { x.data() };
+    unit.process (channels, 1, 1);
+    EXPECT_EQ (unit.currentTargetDb(), 3.0);
+
+    unit.amount = 0.4;
+    unit.offsetDb = 0.0;
+    std::vector<float> y (ms (20), 0.0f);
+    float* more[] { y.data() };
+    unit.process (more, 1, (int) y.size());
+    EXPECT_NEAR (unit.currentAmount(), 0.4 - 1.0 * std::exp (-1.0), 1.0e-9);
+    EXPECT_NEAR (unit.currentOffsetDb(), 3.0 * std::exp (-1.0), 1.0e-9);
+}
+
+TEST (BandDecay, RedesignsEvery16SamplesWithinABlock)
+{
+    const double toward = std::exp (-1.0 / (0.003 * rate));
+    auto gainAfter = [&] (int samples) { return 6.0 * (1.0 - std::pow (toward, samples)); };
+
+    BandDecay unit = makeUnit (Role::tightness, 0.0, 6.0);
+    std::vector<float> x (35, 0.0f);
+    float* first[] { x.data() };
+    unit.process (first, 1, 15); // designs only at index 0
+    EXPECT_NEAR (unit.currentGainDb(), gainAfter (15), 1.0e-12);
+    EXPECT_NEAR (unit.designedGainDb(), gainAfter (1), 1.0e-12);
+
+    float* second[] { x.data() + 15 };
+    unit.process (second, 1, 20); // index 0 of the new block, then index 16
+    EXPECT_NEAR (unit.designedGainDb(), gainAfter (32), 1.0e-12);
+}
+
+TEST (BandDecay, FilterMovesItsRegionByTheGain)
+{
+    struct Case
+    {
+        Role role;
+        double offsetDb, hz;
+    };
+    const Case cases[] {
+        { Role::body, 6.0, 230.0 },      { Role::body, 6.0, 120.0 },      { Role::body, 6.0, 460.0 },
+        { Role::body, -6.0, 230.0 },     { Role::body, 6.0, 8000.0 },     { Role::tightness, -6.0, 30.0 },
+        { Role::tightness, -6.0, 160.0 }, { Role::tightness, -6.0, 320.0 }, { Role::tightness, 6.0, 80.0 },
+        { Role::tightness, 6.0, 8000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const bool body = c.role == Role::body;
+        SCOPED_TRACE (testing::Message() << (body ? "body " : "tightness ") << c.offsetDb << " dB at " << c.hz << " Hz");
+        BandDecay unit = makeUnit (c.role, 0.0, c.offsetDb);
+        std::vector<float> left;
+        appendSine (left, c.hz, 0.1, ms (600));
+        auto right = left;
+        const auto input = left;
+        processInBlocks (unit, left, &right);
+
+        // Peaking at 230 Hz with Q 0.8, or a low shelf at 160 Hz with slope 1.
+        const double expected = body ? peakingDb (c.hz, 230.0, 0.8, c.offsetDb) : lowShelfDb (c.hz, 160.0, 1.0, c.offsetDb);
+        const size_t from = (size_t) ms (300); // a whole number of periods of every tone above
+        EXPECT_NEAR (20.0 * std::log10 (rms (left, from) / rms (input, from)), expected, 0.02);
+        EXPECT_EQ (left, right);
+    }
+}
+
+TEST (BandDecay, DetectorHearsOnlyItsRegion)
+{
+    struct Case
+    {
+        Role role;
+        double hz;
+    };
+    const Case cases[] {
+        { Role::tightness, 40.0 }, { Role::tightness, 150.0 }, { Role::tightness, 400.0 },
+        { Role::body, 60.0 },      { Role::body, 120.0 },      { Role::body, 290.0 },
+        { Role::body, 700.0 },     { Role::body, 2000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const bool body = c.role == Role::body;
+        SCOPED_TRACE (testing::Message() << (body ? "body " : "tightness ") << c.hz << " Hz");
+        BandDecay unit = makeUnit (c.role, 0.0, 0.0);
+        std::vector<float> x;
+        appendSine (x, c.hz, 0.25, ms (500));
+
+        double loudest = 0.0;
+        runPerSample (unit, x, [&] (size_t i) {
+            if (i >= (size_t) ms (300))
+                loudest = std::max (loudest, unit.currentBandLevel());
+        });
+
+        // Two Butterworth low-passes (150 Hz or 700 Hz), then the body's 120 Hz high-pass.
+        double expected = 0.25 * std::pow (lowPassGain (c.hz, body ? 700.0 : 150.0, 0.7071), 2.0);
+        if (body)
+            expected *= highPassGain (c.hz, 120.0, 0.7071);
+        EXPECT_NEAR (loudest / expected, 1.0, 0.01);
+    }
+}
+
+TEST (BandDecay, FollowersHoldThenDecayAndTheReferenceFadesOver600ms)
+{
+    for (double sampleRate : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        BandDecay unit = makeUnit (Role::tightness, 1.0, 0.0, sampleRate);
+        std::vector<float> x;
+        appendSine (x, 60.0, 0.5, (int) (0.2 * sampleRate), sampleRate);
+        const size_t silenceStart = x.size();
+        x.resize (x.size() + (size_t) (0.8 * sampleRate), 0.0f);
+
+        std::vector<double> band, reference;
+        runPerSample (unit, x, [&] (size_t) {
+            band.push_back (unit.currentBandLevel());
+            reference.push_back (unit.currentReference());
+        });
+
+        size_t lastPeak = 0;
+        for (size_t i = 1; i < band.size(); ++i)
+            if (band[i] > band[i - 1])
+                lastPeak = i;
+        ASSERT_GT (lastPeak, silenceStart - (size_t) (0.02 * sampleRate));
+
+        const size_t hold = (size_t) (0.022 * sampleRate), tau = (size_t) std::lround (0.012 * sampleRate);
+        EXPECT_EQ (band[lastPeak + hold], band[lastPeak]);
+        EXPECT_LT (band[lastPeak + hold + 1], band[lastPeak]);
+        EXPECT_NEAR (band[lastPeak + hold + tau] / band[lastPeak], std::exp (-1.0), 1.0e-3);
+
+        const size_t from = silenceStart + (size_t) (0.05 * sampleRate), to = from + (size_t) std::lround (0.6 * sampleRate);
+        EXPECT_NEAR (reference[to] / reference[from], std::exp (-1.0), 1.0e-6);
+    }
+}
+
+TEST (BandDecay, DetectsOnTheMidOfTwoChannels)
+{
+    std::vector<float> tone;
+    appendSine (tone, 60.0, 0.5, ms (200));
+    const std::vector<float> silent (tone.size(), 0.0f);
+
+    auto levelFor = [&] (const std::vector<float>& l, const std::vector<float>* r) {
+        BandDecay unit = makeUnit (Role::tightness, 0.0, 0.0);
+        auto left = l;
+        auto right = r != nullptr ? *r : l;
+        processInBlocks (unit, left, r != nullptr ? &right : nullptr);
+        return unit.currentBandLevel();
+    };
+
+    const double mono = levelFor (tone, nullptr);
+    ASSERT_GT (mono, 0.4);
+    EXPECT_EQ (levelFor (tone, &tone), mono);
+    EXPECT_EQ (levelFor (tone, &silent), 0.5 * mono);
+    std::vector<float> inverted (tone);
+    for (auto& s : inverted)
+        s = -s;
+    EXPECT_EQ (levelFor (tone, &inverted), 0.0);
+}
+
+TEST (BandDecay, OneChannelReadsAndWritesOnlyChannelZero)
+{
+    std::vector<float> left, unused;
+    drumLoop (left, unused, 4);
+    auto stereoLeft = left, stereoRight = left;
+    auto monoLeft = left;
+    std::vector<float> poison (left.size(), std::numeric_limits<float>::quiet_NaN());
+    const auto poisonBefore = poison;
+
+    BandDecay stereo = makeUnit (Role::tightness, 1.0, -2.0), mono = makeUnit (Role::tightness, 1.0, -2.0);
+    processInBlocks (stereo, stereoLeft, &stereoRight);
+    for (size_t pos = 0; pos < left.size(); pos += 512)
+    {
+        float* channels[] { monoLeft.data() + pos, poison.data() + pos };
+        mono.process (channels, 1, (int) std::min ((size_t) 512, left.size() - pos));
+    }
+
+    EXPECT_EQ (monoLeft, stereoLeft); // identical channels detect exactly like one
+    EXPECT_NE (monoLeft, left);
+    EXPECT_EQ (std::memcmp (poison.data(), poisonBefore.data(), poison.size() * sizeof (float)), 0);
+}
+
+TEST (BandDecay, UnknownSampleRateFallsBackTo48k)
+{
+    std::vector<float> a, b;
+    drumLoop (a, b, 2);
+    auto fallback = a;
+    BandDecay atZero = makeUnit (Role::body, -0.6, 3.0, 0.0), at48k = makeUnit (Role::body, -0.6, 3.0, 48000.0);
+    processInBlocks (atZero, fallback, nullptr);
+    processInBlocks (at48k, a, nullptr);
+    EXPECT_EQ (fallback, a);
+}

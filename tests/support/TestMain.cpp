@@ -1,0 +1,25 @@
+// Runs the tests with JUCE initialised and HOME pointed at a fresh temporary
+// folder, so nothing a test writes can reach the real user's files.
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+int main (int argc, char** argv)
+{
+    char home[] = "/tmp/knurl-test-home-XXXXXX";
+    if (mkdtemp (home) == nullptr)
+        return 1;
+    setenv ("HOME", home, 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    std::filesystem::remove_all (home);
+    return result;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+/** What the command line asked the renderer to do. */
+struct RenderOptions
+{
+    juce::File input, output, sidechain;
+    std::vector<std::pair<juce::String, juce::String>> settings; // --set ID=VALUE, in order
+    int bits = 32;
+    int blockSize = 512;
+    bool raw = false;
+    bool quiet = false;
+    bool listParams = false;
+    bool help = false;
+};
+
+/** Parses argv; on a usage error returns nothing and sets error to a one-line message. */
+std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error);
+
+juce::String renderUsage();
