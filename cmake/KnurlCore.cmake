@@ -35,7 +35,8 @@ target_compile_definitions(knurl_core
         JUCE_USE_CURL=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_MODAL_LOOPS_PERMITTED=0
+        # The hosting tests pump the message loop to receive a plug-in's latency change.
+        JUCE_MODAL_LOOPS_PERMITTED=1
         # Debian ships JUCE without its bundled codecs: use the system libraries.
         JUCE_USE_FLAC=1
         JUCE_INCLUDE_FLAC_CODE=0

@@ -1,7 +1,5 @@
 #include "TransientEngine.h"
 
-#include "FastMath.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -34,11 +32,63 @@ namespace
     constexpr int bandCount (Profile p) noexcept { return p == Profile::snare ? 1 : 2; }
     constexpr int sectionCount (Profile p, int band) noexcept { return p == Profile::bus && band == 1 ? 1 : 2; }
 
+    /** tanh for x ≥ 0 through one exp: half the cost of std::tanh, within 1e-16. */
+    inline double tanhOfPositive (double x) noexcept
+    {
+        return x > 20.0 ? 1.0 : 1.0 - 2.0 / (std::exp (2.0 * x) + 1.0);
+    }
+
     /** One-pole coefficient for a time constant in ms. */
     double envelopeCoef (double ms, double sampleRate) noexcept
     {
         return 1.0 - std::exp (-1.0 / (std::max (0.001, ms) * 0.001 * sampleRate));
     }
+
+    /** One filter section for all channels at once: shared coefficients, the
+        channels' states side by side. Same arithmetic, in the same order, as Biquad. */
+    template <int numLanes>
+    struct LaneSection
+    {
+        static constexpr auto lanes = (std::size_t) numLanes;
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double x1[lanes] {}, x2[lanes] {}, y1[lanes] {}, y2[lanes] {};
+
+        /** From section n of each channel's chain (the coefficients are the same in all). */
+        template <std::size_t numChannels, std::size_t numSections>
+        void load (const Biquad (&chains)[numChannels][numSections], int n) noexcept
+        {
+            const Biquad& first = chains[0][n];
+            b0 = first.b0; b1 = first.b1; b2 = first.b2; a1 = first.a1; a2 = first.a2;
+            for (int ch = 0; ch < numLanes; ++ch)
+            {
+                const Biquad& f = chains[ch][n];
+                x1[ch] = f.x1; x2[ch] = f.x2; y1[ch] = f.y1; y2[ch] = f.y2;
+            }
+        }
+
+        template <std::size_t numChannels, std::size_t numSections>
+        void store (Biquad (&chains)[numChannels][numSections], int n) const noexcept
+        {
+            for (int ch = 0; ch < numLanes; ++ch)
+            {
+                Biquad& f = chains[ch][n];
+                f.x1 = x1[ch]; f.x2 = x2[ch]; f.y1 = y1[ch]; f.y2 = y2[ch];
+            }
+        }
+
+        void process (double (&v)[lanes]) noexcept
+        {
+            for (int ch = 0; ch < numLanes; ++ch)
+            {
+                const double y = b0 * v[ch] + b1 * x1[ch] + b2 * x2[ch] - a1 * y1[ch] - a2 * y2[ch];
+                x2[ch] = x1[ch];
+                x1[ch] = v[ch];
+                y2[ch] = y1[ch];
+                y1[ch] = y;
+                v[ch] = y;
+            }
+        }
+    };
 
     int msToSamples (double ms, double sampleRate) noexcept
     {
@@ -270,16 +320,15 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     constexpr bool isSmooth = C == Character::smooth;
     constexpr auto bandDim = (std::size_t) nb, laneDim = (std::size_t) NC;
 
-    // Hot state lives in locals for the block so that it can stay in registers.
-    Biquad filters[bandDim][2][laneDim];
+    // Hot state lives in locals for the call, with the channels of each filter
+    // section side by side so that both run in one vector operation.
+    LaneSection<NC> filters[bandDim][2];
     for (int j = 0; j < nb; ++j)
         for (int n = 0; n < sectionCount (P, j); ++n)
-            for (int ch = 0; ch < NC; ++ch)
-                filters[j][n][ch] = bandFilters[j][ch][n];
-    Biquad xover[2][laneDim];
+            filters[j][n].load (bandFilters[j], n);
+    LaneSection<NC> xover[2];
     for (int n = 0; n < 2; ++n)
-        for (int ch = 0; ch < NC; ++ch)
-            xover[n][ch] = crossover[ch][n];
+        xover[n].load (crossover, n);
     BandState st[bandDim];
     for (int j = 0; j < nb; ++j)
         st[j] = bandState[j];
@@ -299,206 +348,266 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     const double perHoldoff = holdoff > 0 ? 1.0 / holdoff : 0.0;
     const int delay = std::clamp (lookahead, 0, ringSize - 1);
     const int decimation = std::max (1, scopeDecimation);
-    const float* in[laneDim];
-    float* out[laneDim];
-    const float* det[laneDim];
-    for (int ch = 0; ch < NC; ++ch)
+    int hold[bandDim];
+    double attackWeight[bandDim], sustainWeight[bandDim];
+    for (int j = 0; j < nb; ++j)
     {
-        in[ch] = out[ch] = channels[ch];
-        det[ch] = detect[ch];
+        hold[j] = bands[j].holdSamples;
+        attackWeight[j] = bands[j].attackWeight;
+        sustainWeight[j] = bands[j].sustainWeight;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // The work runs in passes over short chunks: only the filters, envelopes and
+    // gain smoother carry state from sample to sample, so the logarithms and
+    // exponentials in between are free to overlap across samples.
+    constexpr int chunk = 64;
+    double detected[chunk];                  // band 0's detector value, for the scope
+    double attackRatio[bandDim][chunk], sustainRatio[bandDim][chunk], level[bandDim][chunk];
+    double attackDetector[chunk], attackCurve[chunk], sustainCurve[chunk];
+    double commonDb[chunk], tiltDb[chunk], gainLow[chunk], gainHigh[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        // A smoother that has arrived snaps to its target, so that a zero amount
-        // is exactly zero and its curve need not be evaluated.
-        sa += (attackTarget - sa) * smoothCoef;
-        ss += (sustainTarget - ss) * smoothCoef;
-        if (std::abs (attackTarget - sa) < 1e-9) sa = attackTarget;
-        if (std::abs (sustainTarget - ss) < 1e-9) ss = sustainTarget;
+        const int count = std::min (chunk, numSamples - start);
 
-        double attackDb[bandDim], sustainDb[bandDim], level[bandDim];
-        double scopeValue = 0.0;
-        for (int j = 0; j < nb; ++j)
+        // 1. Detection, band by band: first the filters, then peak hold and
+        // envelopes, each a short loop whose state fits in registers.
+        const auto detectBand = [&] (auto bandTag)
         {
-            double y[laneDim];
+            constexpr int j = decltype (bandTag)::value;
+            constexpr int numSections = sectionCount (P, j);
+
+            double t[chunk];
+            {
+                LaneSection<NC> sections[(std::size_t) numSections];
+                for (int n = 0; n < numSections; ++n)
+                    sections[n] = filters[j][n];
+                for (int i = 0; i < count; ++i)
+                {
+                    double y[laneDim];
+                    for (int ch = 0; ch < NC; ++ch)
+                        y[ch] = (double) detect[ch][start + i] + keyOffset;
+                    for (int n = 0; n < numSections; ++n)
+                        sections[n].process (y);
+
+                    double v;
+                    if constexpr (isSmooth)
+                    {
+                        double power = 0.0;
+                        for (int ch = 0; ch < NC; ++ch)
+                            power += y[ch] * y[ch];
+                        v = std::sqrt (power / NC);
+                    }
+                    else
+                    {
+                        v = std::abs (y[0]);
+                        for (int ch = 1; ch < NC; ++ch)
+                            v = std::max (v, std::abs (y[ch]));
+                    }
+                    t[i] = std::max (v, floorLevel);
+                }
+                for (int n = 0; n < numSections; ++n)
+                    filters[j][n] = sections[n];
+            }
+
+            BandState b = st[j];
+            const int holdLength = hold[j];
+            const double release = peakRelease, rms = rmsCoef;
+            const double fr = fastRise, ff = fastFall, sr = slowRise, sf = slowFall;
+            const double er = envRise, shf = shortFall, lf = longFall;
+            for (int i = 0; i < count; ++i)
+            {
+                double v = t[i];
+
+                // Peak hold without branches (the audio decides them, so they would
+                // mispredict): a level within about 0.5 dB re-arms the hold, a new
+                // peak also replaces P, and only after the hold runs out does P
+                // release. In every case the value passed on is the new P.
+                const bool rearm = v >= 0.9441 * b.peak;
+                const bool keep = rearm || b.holdCount > 0;
+                b.peak = std::max (v, b.peak + (v - b.peak) * (keep ? 0.0 : release));
+                b.holdCount = rearm ? holdLength : std::max (b.holdCount - 1, 0);
+                v = b.peak;
+
+                if constexpr (isSmooth)
+                {
+                    b.meanSquare += (v * v - b.meanSquare) * rms;
+                    v = std::max (floorLevel, std::sqrt (std::max (0.0, b.meanSquare)));
+                }
+
+                b.fastEnv += (v - b.fastEnv) * (v > b.fastEnv ? fr : ff);
+                b.slowEnv += (v - b.slowEnv) * (v > b.slowEnv ? sr : sf);
+                b.shortEnv += (v - b.shortEnv) * (v > b.shortEnv ? er : shf);
+                b.longEnv += (v - b.longEnv) * (v > b.longEnv ? er : lf);
+
+                attackRatio[j][i] = b.fastEnv / b.slowEnv;
+                sustainRatio[j][i] = b.longEnv / b.shortEnv;
+                level[j][i] = std::max (b.longEnv, b.fastEnv);
+                if constexpr (j == 0)
+                    detected[i] = v;
+            }
+            st[j] = b;
+        };
+        detectBand (std::integral_constant<int, 0>());
+        if constexpr (nb > 1)
+            detectBand (std::integral_constant<int, 1>());
+
+        // 2. Detectors in dB, band weighting and the curves. No state: every sample stands alone.
+        // An amount that is and stays zero needs no curve: its term is zero anyway.
+        const bool attackCurveNeeded = isClassic || attackTarget != 0.0 || sa != 0.0;
+        const bool sustainCurveNeeded = sustainTarget != 0.0 || ss != 0.0;
+        for (int i = 0; i < count; ++i)
+        {
+            double attackDb[bandDim], sustainDb[bandDim];
+            for (int j = 0; j < nb; ++j)
+            {
+                // Ratios within the 0.5 dB offset give 0 without a logarithm.
+                attackDb[j] = attackRatio[j][i] > offsetRatio ? std::max (0.0, dbPerNeper * std::log (attackRatio[j][i]) - 0.5) : 0.0;
+                sustainDb[j] = sustainRatio[j][i] > offsetRatio ? std::max (0.0, dbPerNeper * std::log (sustainRatio[j][i]) - 0.5) : 0.0;
+            }
+
+            double A = 0.0, S = 0.0;
+            if constexpr (nb == 1)
+            {
+                // The only band is always the loudest: full weight.
+                A = attackWeight[0] * attackDb[0];
+                S = sustainWeight[0] * sustainDb[0];
+            }
+            else
+            {
+                double loudest = floorLevel;
+                for (int j = 0; j < nb; ++j)
+                    loudest = std::max (loudest, level[j][i]);
+                for (int j = 0; j < nb; ++j)
+                {
+                    const double a = attackWeight[j] * attackDb[j], s = sustainWeight[j] * sustainDb[j];
+                    if (a <= 0.0 && s <= 0.0)
+                        continue;
+                    // Full weight within 12 dB of the loudest band, none from 24 dB below it.
+                    const double below = loudest / level[j][i];
+                    const double w = below <= fullWeightRatio ? 1.0
+                                   : below >= zeroWeightRatio ? 0.0
+                                   : std::clamp ((24.0 - dbPerNeper * std::log (below)) / 12.0, 0.0, 1.0);
+                    A = std::max (A, w * a);
+                    S = std::max (S, w * s);
+                }
+            }
+
+            attackDetector[i] = A;
+            if constexpr (isClassic)
+                attackCurve[i] = std::min (1.0, attackScale * A);
+            else
+                attackCurve[i] = attackCurveNeeded && A > 0.0 ? tanhOfPositive (attackScale * A) : 0.0;
+            sustainCurve[i] = sustainCurveNeeded && S > 0.0 ? tanhOfPositive (sustainScale * S) : 0.0;
+        }
+
+        // 3. Amount smoothers, sustain hold-off, dip and the common gain smoother.
+        for (int i = 0; i < count; ++i)
+        {
+            // A smoother that has arrived snaps to its target, so that a zero
+            // amount is exactly zero and its curve can be skipped.
+            sa += (attackTarget - sa) * smoothCoef;
+            ss += (sustainTarget - ss) * smoothCoef;
+            if (std::abs (attackTarget - sa) < 1e-9) sa = attackTarget;
+            if (std::abs (sustainTarget - ss) < 1e-9) ss = sustainTarget;
+
+            // Sustain waits after each hit: off for the hold-off, then fading in over as long again.
+            double g = 1.0;
+            if (attackDetector[i] > 2.0)
+            {
+                counter = 0;
+                g = 0.0;
+            }
+            else
+            {
+                if (counter < holdoffSaturation)
+                    ++counter;
+                if (holdoff > 0)
+                    g = std::clamp ((counter - holdoff) * perHoldoff, 0.0, 1.0);
+            }
+
+            const double att = attackCurve[i];
+            double sum = attackGain * sa * att + sustainGain * ss * sustainCurve[i] * g;
+            if constexpr (isClassic)
+            {
+                // After a boosted attack the curve falls faster than its follower: dip the level there.
+                follower += (att - follower) * dipCoef;
+                sum += dipGain * std::max (sa, 0.0) * std::min (0.3, std::max (0.0, follower - att));
+            }
+
+            const double target = std::clamp (sum * commonShare, -30.0, 18.0);
+            double step = (target - common) * gainCoef;
+            if constexpr (isSmooth)
+                step = std::clamp (step, -slewLimitDb, slewLimitDb);
+            common += step;
+            commonDb[i] = common;
+            if constexpr (isSmooth)
+                tiltDb[i] = std::clamp (sum * tiltShare, -12.0, 12.0);
+
+            windowPeak = std::max (windowPeak, detected[i]);
+            if (++window >= decimation)
+            {
+                // Entry first, then the index, the count last: the editor reads without a lock.
+                const int w = scopeWrite.load (std::memory_order_relaxed);
+                scopeLevelDb[w].store ((float) (20.0 * std::log10 (std::max (1e-5, windowPeak))), std::memory_order_relaxed);
+                scopeGainDb[w].store ((float) common, std::memory_order_relaxed);
+                scopeWrite.store (w + 1 < scopeSize ? w + 1 : 0, std::memory_order_relaxed);
+                scopeCount.store (scopeCount.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+                windowPeak = 0.0;
+                window = 0;
+            }
+        }
+
+        // 4. Gains, above and below the crossover (the same unless Smooth tilts them).
+        for (int i = 0; i < count; ++i)
+        {
+            if constexpr (isSmooth)
+            {
+                gainHigh[i] = std::exp (nepersPerDb * std::clamp (commonDb[i] + tiltDb[i], -30.0, 18.0));
+                gainLow[i] = std::exp (nepersPerDb * std::clamp (commonDb[i] - tiltDb[i], -30.0, 18.0));
+            }
+            else
+            {
+                gainLow[i] = std::exp (nepersPerDb * std::clamp (commonDb[i], -30.0, 18.0));
+            }
+        }
+
+        // 5. The delayed audio: crossover and gain, written in place of the input.
+        for (int i = 0; i < count; ++i)
+        {
+            const int readPos = (pos - delay) & (ringSize - 1);
+            double xd[laneDim], lp[laneDim];
             for (int ch = 0; ch < NC; ++ch)
-                y[ch] = (double) det[ch][i] + keyOffset;
-            for (int n = 0; n < sectionCount (P, j); ++n)
-                for (int ch = 0; ch < NC; ++ch)
-                    y[ch] = filters[j][n][ch].process (y[ch]);
-
-            double t;
-            if constexpr (isSmooth)
             {
-                double power = 0.0;
-                for (int ch = 0; ch < NC; ++ch)
-                    power += y[ch] * y[ch];
-                t = std::sqrt (power / NC);
+                ring[ch][pos] = channels[ch][start + i];
+                xd[ch] = lp[ch] = ring[ch][readPos];
             }
-            else
-            {
-                t = std::abs (y[0]);
-                for (int ch = 1; ch < NC; ++ch)
-                    t = std::max (t, std::abs (y[ch]));
-            }
-            t = std::max (t, floorLevel);
-
-            auto& b = st[j];
-            const int hold = bands[j].holdSamples;
-            if (t > b.peak)
-            {
-                b.peak = t;
-                b.holdCount = hold;
-            }
-            else if (t >= 0.9441 * b.peak) // within about 0.5 dB: still the same peak
-            {
-                b.holdCount = hold;
-                t = b.peak;
-            }
-            else if (b.holdCount > 0)
-            {
-                --b.holdCount;
-                t = b.peak;
-            }
-            else
-            {
-                b.peak += (t - b.peak) * peakRelease;
-                t = b.peak;
-            }
-
-            if constexpr (isSmooth)
-            {
-                b.meanSquare += (t * t - b.meanSquare) * rmsCoef;
-                t = std::max (floorLevel, std::sqrt (std::max (0.0, b.meanSquare)));
-            }
-
-            b.fastEnv += (t - b.fastEnv) * (t > b.fastEnv ? fastRise : fastFall);
-            b.slowEnv += (t - b.slowEnv) * (t > b.slowEnv ? slowRise : slowFall);
-            b.shortEnv += (t - b.shortEnv) * (t > b.shortEnv ? envRise : shortFall);
-            b.longEnv += (t - b.longEnv) * (t > b.longEnv ? envRise : longFall);
-
-            // Ratios within the 0.5 dB offset give 0 without a logarithm.
-            const double attackRatio = b.fastEnv / b.slowEnv, sustainRatio = b.longEnv / b.shortEnv;
-            attackDb[j] = attackRatio > offsetRatio ? std::max (0.0, dbPerNeper * fastmath::log (attackRatio) - 0.5) : 0.0;
-            sustainDb[j] = sustainRatio > offsetRatio ? std::max (0.0, dbPerNeper * fastmath::log (sustainRatio) - 0.5) : 0.0;
-            level[j] = std::max (b.longEnv, b.fastEnv);
-
-            if (j == 0)
-                scopeValue = t;
-        }
-
-        double A = 0.0, S = 0.0;
-        if constexpr (nb == 1)
-        {
-            // The only band is always the loudest: full weight.
-            A = bands[0].attackWeight * attackDb[0];
-            S = bands[0].sustainWeight * sustainDb[0];
-        }
-        else
-        {
-            double loudest = floorLevel;
-            for (int j = 0; j < nb; ++j)
-                loudest = std::max (loudest, level[j]);
-            for (int j = 0; j < nb; ++j)
-            {
-                const double a = bands[j].attackWeight * attackDb[j], s = bands[j].sustainWeight * sustainDb[j];
-                if (a <= 0.0 && s <= 0.0)
-                    continue;
-                // Full weight within 12 dB of the loudest band, none from 24 dB below it.
-                const double below = loudest / level[j];
-                const double w = below <= fullWeightRatio ? 1.0
-                               : below >= zeroWeightRatio ? 0.0
-                               : std::clamp ((24.0 - dbPerNeper * fastmath::log (below)) / 12.0, 0.0, 1.0);
-                A = std::max (A, w * a);
-                S = std::max (S, w * s);
-            }
-        }
-
-        double att;
-        if constexpr (isClassic)
-            att = std::min (1.0, attackScale * A);
-        else
-            att = A > 0.0 && sa != 0.0 ? fastmath::tanhPositive (attackScale * A) : 0.0;
-
-        // Sustain waits after each hit: off for the hold-off, then fading in over as long again.
-        double g = 1.0;
-        if (A > 2.0)
-        {
-            counter = 0;
-            g = 0.0;
-        }
-        else
-        {
-            if (counter < holdoffSaturation)
-                ++counter;
-            if (holdoff > 0)
-                g = std::clamp ((counter - holdoff) * perHoldoff, 0.0, 1.0);
-        }
-        const double sus = S > 0.0 && g > 0.0 && ss != 0.0 ? fastmath::tanhPositive (sustainScale * S) * g : 0.0;
-
-        double sum = attackGain * sa * att + sustainGain * ss * sus;
-        if constexpr (isClassic)
-        {
-            // After a boosted attack the curve falls faster than its follower: dip the level there.
-            follower += (att - follower) * dipCoef;
-            sum += dipGain * std::max (sa, 0.0) * std::min (0.3, std::max (0.0, follower - att));
-        }
-
-        const double target = std::clamp (sum * commonShare, -30.0, 18.0);
-        double step = (target - common) * gainCoef;
-        if constexpr (isSmooth)
-            step = std::clamp (step, -slewLimitDb, slewLimitDb);
-        common += step;
-
-        double gLow, gHigh;
-        if constexpr (isSmooth)
-        {
-            const double tilt = std::clamp (sum * tiltShare, -12.0, 12.0);
-            gHigh = fastmath::exp (nepersPerDb * std::clamp (common + tilt, -30.0, 18.0));
-            gLow = fastmath::exp (nepersPerDb * std::clamp (common - tilt, -30.0, 18.0));
-        }
-        else
-        {
-            gLow = gHigh = fastmath::exp (nepersPerDb * std::clamp (common, -30.0, 18.0));
-        }
-        const bool split = isSmooth && std::abs (gHigh - gLow) > 1e-9;
-
-        const int readPos = (pos - delay) & (ringSize - 1);
-        double x[laneDim];
-        for (int ch = 0; ch < NC; ++ch)
-            x[ch] = in[ch][i];
-        for (int ch = 0; ch < NC; ++ch)
-        {
-            ring[ch][pos] = x[ch];
-            const double xd = ring[ch][readPos];
             // Always run, so the crossover has no stale state when the tilt comes in.
-            const double lp = xover[1][ch].process (xover[0][ch].process (xd));
-            out[ch][i] = (float) (split ? gHigh * xd + (gLow - gHigh) * lp : gLow * xd);
-        }
-        pos = (pos + 1) & (ringSize - 1);
+            xover[0].process (lp);
+            xover[1].process (lp);
 
-        windowPeak = std::max (windowPeak, scopeValue);
-        if (++window >= decimation)
-        {
-            // Entry first, then the index, the count last: the editor reads without a lock.
-            const int w = scopeWrite.load (std::memory_order_relaxed);
-            scopeLevelDb[w].store ((float) (20.0 * std::log10 (std::max (1e-5, windowPeak))), std::memory_order_relaxed);
-            scopeGainDb[w].store ((float) common, std::memory_order_relaxed);
-            scopeWrite.store (w + 1 < scopeSize ? w + 1 : 0, std::memory_order_relaxed);
-            scopeCount.store (scopeCount.load (std::memory_order_relaxed) + 1, std::memory_order_release);
-            windowPeak = 0.0;
-            window = 0;
+            const double gLow = gainLow[i];
+            if constexpr (isSmooth)
+            {
+                const double gHigh = gainHigh[i];
+                const bool split = std::abs (gHigh - gLow) > 1e-9;
+                for (int ch = 0; ch < NC; ++ch)
+                    channels[ch][start + i] = (float) (split ? gHigh * xd[ch] + (gLow - gHigh) * lp[ch] : gLow * xd[ch]);
+            }
+            else
+            {
+                for (int ch = 0; ch < NC; ++ch)
+                    channels[ch][start + i] = (float) (gLow * xd[ch]);
+            }
+            pos = (pos + 1) & (ringSize - 1);
         }
     }
 
     for (int j = 0; j < nb; ++j)
         for (int n = 0; n < sectionCount (P, j); ++n)
-            for (int ch = 0; ch < NC; ++ch)
-                bandFilters[j][ch][n] = filters[j][n][ch];
+            filters[j][n].store (bandFilters[j], n);
     for (int n = 0; n < 2; ++n)
-        for (int ch = 0; ch < NC; ++ch)
-            crossover[ch][n] = xover[n][ch];
+        xover[n].store (crossover, n);
     for (int j = 0; j < nb; ++j)
         bandState[j] = st[j];
     smoothedAttack = sa;

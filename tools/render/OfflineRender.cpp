@@ -15,8 +15,8 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const R
     const int keyChannels = job.sidechain != nullptr ? job.sidechain->getNumChannels() : 0;
 
     auto layout = processor.getBusesLayout();
-    layout.getMainInputChannelSet() = channelSetFor (mainChannels);
-    layout.getMainOutputChannelSet() = channelSetFor (mainChannels);
+    layout.getChannelSet (true, 0) = channelSetFor (mainChannels);
+    layout.getChannelSet (false, 0) = channelSetFor (mainChannels);
     if (layout.inputBuses.size() > 1)
         layout.inputBuses.getReference (1) = keyChannels > 0 ? channelSetFor (keyChannels) : juce::AudioChannelSet::disabled();
     processor.setBusesLayout (layout);

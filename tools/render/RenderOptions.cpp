@@ -10,10 +10,11 @@ juce::File fileArgument (const juce::String& path)
 
 juce::String renderUsage()
 {
-    return "usage: knurl-render -i IN -o OUT [--set ID=VALUE]... [--bits 16|24|32] [--block N]\n"
+    return "usage: knurl-render (-i IN | --demo) -o OUT [--set ID=VALUE]... [--bits 16|24|32] [--block N]\n"
            "                    [--sidechain FILE] [--raw] [--quiet]\n"
            "       knurl-render --list-params\n"
            "Runs KNURL over an audio file (WAV, AIFF or FLAC) and writes a WAV file.\n"
+           "  --demo          a built-in four-second drum pattern at 48 kHz as the input\n"
            "  --set ID=VALUE  a parameter in its own units; a choice by index or name, a switch as 0/1/on/off\n"
            "  --bits          16 or 24-bit integer, or 32-bit float (default)\n"
            "  --block         host block size in samples (default 512)\n"
@@ -43,6 +44,8 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             options.help = true;
         else if (arg == "--list-params")
             options.listParams = true;
+        else if (arg == "--demo")
+            options.demo = true;
         else if (arg == "--raw")
             options.raw = true;
         else if (arg == "--quiet")
@@ -100,8 +103,10 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
 
     if (! options.help && ! options.listParams)
     {
-        if (options.input == juce::File())
-            error = "-i IN is required";
+        if (options.input == juce::File() && ! options.demo)
+            error = "-i IN or --demo is required";
+        else if (options.input != juce::File() && options.demo)
+            error = "-i and --demo exclude each other";
         else if (options.output == juce::File())
             error = "-o OUT is required";
         if (error.isNotEmpty())

@@ -16,6 +16,7 @@ struct RenderOptions
     bool raw = false;
     bool quiet = false;
     bool listParams = false;
+    bool demo = false; // the built-in drum pattern instead of -i
     bool help = false;
 };
 

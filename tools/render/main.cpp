@@ -1,5 +1,6 @@
 // knurl-render: runs KNURL over audio files from the command line.
 #include "AudioFiles.h"
+#include "DemoInput.h"
 #include "OfflineRender.h"
 #include "ParameterSettings.h"
 #include "RenderOptions.h"
@@ -68,7 +69,12 @@ int main (int argc, char* argv[])
             return fail (usageError, message);
 
     LoadedAudio input, sidechain;
-    if (const auto message = readAudioFile (options->input, input); message.isNotEmpty())
+    if (options->demo)
+    {
+        input.sampleRate = 48000.0;
+        input.samples = demoDrums (input.sampleRate);
+    }
+    else if (const auto message = readAudioFile (options->input, input); message.isNotEmpty())
         return fail (failure, message);
     if (input.samples.getNumChannels() < 1 || input.samples.getNumChannels() > 2)
         return fail (failure, options->input.getFullPathName() + ": only mono and stereo files are supported");

@@ -1,0 +1,149 @@
+// Loads the built VST3 and LV2 through JUCE's own plug-in hosting, as a DAW would.
+#include "support/TestSignals.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+enum class Format { vst3, lv2 };
+
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate, int block)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    std::unique_ptr<juce::AudioPluginFormat> host;
+    if (format == Format::vst3)
+    {
+        host = std::make_unique<juce::VST3PluginFormat>();
+        host->findAllTypesForFile (found, KNURL_VST3_PATH);
+    }
+    else
+    {
+        host = std::make_unique<juce::LV2PluginFormat>();
+        const juce::File bundle (KNURL_LV2_PATH);
+        for (const auto& uri : host->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false))
+            host->findAllTypesForFile (found, uri);
+    }
+    if (found.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = host->createInstanceFromDescription (*found[0], rate, block, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
+
+/** Prepares and runs one silent block, then lets the host side handle what the
+    plug-in announced (a latency change arrives as a message). */
+void prepareLikeAHost (juce::AudioPluginInstance& plugin, double rate, int block)
+{
+    plugin.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), block);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+const char* const kIds[] = { "bypass", "mode", "algorithm", "kickAttack", "kickSustain", "kickMojo", "snareAttack",
+                             "snareSustain", "snareMojo", "busAttack", "busSustain", "busMojo", "gain", "presence",
+                             "softClip", "mix", "autoGain", "detectLow", "detectHigh", "attackTime", "sustainTime",
+                             "sidechain", "stereo" };
+const char* const kNames[] = { "Bypass", "Mode", "Algorithm", "Kick Attack", "Kick Sustain", "Kick Mojo (Tightness)",
+                               "Snare Attack", "Snare Sustain", "Snare Mojo (Body)", "Bus Attack", "Bus Sustain",
+                               "Bus Mojo (Presence)", "Gain", "Air", "Soft Clip", "Mix", "Auto Gain", "Detect Low",
+                               "Detect High", "Attack Time", "Sustain Time", "External Key", "Stereo Mode" };
+const char* const kDefaultTexts[] = { "Off", "Bus", "Natural", "+55", "-8", "55", "+52", "-7", "52", "+34", "-14", "52",
+                                      "0.0 dB", "Off", "On", "100 %", "Off", "20 Hz", "20.0 kHz", "100 %", "100 %",
+                                      "Off", "Stereo" };
+
+class Hosted : public testing::TestWithParam<Format>
+{
+};
+} // namespace
+
+TEST_P (Hosted, ShowsItsNameAndParametersInOrder)
+{
+    auto plugin = load (GetParam(), 48000.0, 512);
+    ASSERT_NE (plugin, nullptr) << formatName (GetParam());
+    EXPECT_EQ (plugin->getName(), "KNURL");
+
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), 23);
+    for (int i = 0; i < 23; ++i)
+    {
+        EXPECT_EQ (params[i]->getName (1024), kNames[i]) << i;
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[i]))
+        {
+            EXPECT_TRUE (withId->getParameterID().endsWith (kIds[i]) || GetParam() == Format::vst3) << withId->getParameterID();
+        }
+        EXPECT_EQ (params[i]->getText (params[i]->getDefaultValue(), 1024), kDefaultTexts[i]) << kNames[i];
+    }
+}
+
+TEST_P (Hosted, ReportsOneMillisecondOfLatency)
+{
+    for (const auto& [rate, latency] : { std::pair { 48000.0, 48 }, std::pair { 44100.0, 44 } })
+    {
+        auto plugin = load (GetParam(), rate, 512);
+        ASSERT_NE (plugin, nullptr);
+        prepareLikeAHost (*plugin, rate, 512);
+        EXPECT_EQ (plugin->getLatencySamples(), latency) << formatName (GetParam()) << " at " << rate;
+        plugin->releaseResources();
+    }
+}
+
+TEST_P (Hosted, AcceptsMonoAndStereoWithAndWithoutSidechain)
+{
+    auto plugin = load (GetParam(), 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getBusCount (true), 2);
+    const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
+    for (const auto& main : { stereo, mono })
+        for (const auto& key : { juce::AudioChannelSet::disabled(), stereo, mono })
+        {
+            auto layout = plugin->getBusesLayout();
+            layout.getChannelSet (true, 0) = main;
+            layout.getChannelSet (false, 0) = main;
+            layout.getChannelSet (true, 1) = key;
+            const bool accepted = plugin->setBusesLayout (layout);
+            const auto what = main.getDescription() + " + key " + key.getDescription();
+            EXPECT_TRUE (accepted) << formatName (GetParam()) << ": " << what;
+            if (accepted)
+                EXPECT_EQ (plugin->getMainBusNumOutputChannels(), main.size()) << what;
+        }
+}
+
+TEST_P (Hosted, PassesAudioAlignedByItsLatency)
+{
+    auto plugin = load (GetParam(), 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    auto& params = plugin->getParameters();
+    params[15]->setValue (0.0f); // Mix 0
+    params[14]->setValue (0.0f); // Soft Clip off
+    prepareLikeAHost (*plugin, 48000.0, 512);
+
+    const auto input = testsignals::drumHits (2, 512 * 40, 48000.0);
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    juce::MidiBuffer midi;
+    const int channels = std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+    for (int start = 0; start < input.getNumSamples(); start += 512)
+    {
+        juce::AudioBuffer<float> block (channels, 512);
+        block.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, start, 512);
+        plugin->processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, 512);
+    }
+    plugin->releaseResources();
+    EXPECT_LT (testsignals::maxDifference (output, input, 48), 1e-6f) << formatName (GetParam());
+    EXPECT_GT (testsignals::rms (output, 0, 0, output.getNumSamples()), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, Hosted, testing::Values (Format::vst3, Format::lv2),
+                          [] (const testing::TestParamInfo<Format>& param) { return std::string (formatName (param.param)); });

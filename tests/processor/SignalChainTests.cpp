@@ -1,0 +1,184 @@
+#include "support/ProcessorHarness.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+using testsignals::maxDifference;
+
+namespace
+{
+// Everything that colours the sound set to neutral, so the chain's routing shows.
+void neutral (ProcessorHarness& h)
+{
+    h.set ("softClip", 0.0f);
+    h.set ("busMojo", 50.0f);
+    h.set ("busAttack", 0.0f);
+    h.set ("busSustain", 0.0f);
+}
+
+juce::AudioBuffer<float> sine (int channels, int length, double rate, double hz, float amplitude)
+{
+    juce::AudioBuffer<float> out (channels, length);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            out.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+    return out;
+}
+} // namespace
+
+TEST (SignalChain, MixZeroIsTheInputDelayedByTheLookahead)
+{
+    const struct
+    {
+        double rate;
+        int channels, block, lookahead;
+    } cases[] = { { 48000.0, 2, 512, 48 }, { 44100.0, 2, 37, 44 }, { 96000.0, 1, 256, 96 }, { 48000.0, 2, 1, 48 } };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h.set ("mix", 0.0f);
+        h.set ("softClip", 0.0f);
+        h.prepare (c.rate, c.block, c.channels);
+        const auto input = testsignals::drumHits (c.channels, 20000, c.rate);
+        const auto output = h.run (input, c.block);
+        EXPECT_EQ (maxDifference (output, input, c.lookahead), 0.0f) << c.rate << " Hz, block " << c.block;
+        for (int i = 0; i < c.lookahead; ++i)
+            EXPECT_EQ (output.getSample (0, i), 0.0f);
+    }
+}
+
+TEST (SignalChain, StereoModesKeepMidAndSideAligned)
+{
+    for (float mode : { 0.0f, 1.0f, 2.0f, 3.0f })
+    {
+        ProcessorHarness h;
+        neutral (h);
+        h.set ("stereo", mode);
+        h.prepare (48000.0, 512);
+        auto input = testsignals::drumHits (2, 24000, 48000.0);
+        // Make the channels differ so mid and side both carry signal.
+        input.applyGain (1, 0, input.getNumSamples(), -0.7f);
+        const auto output = h.run (input, 512);
+        EXPECT_LT (maxDifference (output, input, 48), 1e-6f) << "stereo mode " << mode;
+        EXPECT_EQ (h.processor.stereoModeInUse.load(), (int) mode);
+    }
+}
+
+TEST (SignalChain, MonoLayoutIgnoresTheStereoMode)
+{
+    ProcessorHarness h;
+    neutral (h);
+    h.set ("stereo", 1.0f);
+    h.prepare (48000.0, 512, 1);
+    EXPECT_EQ (h.processor.processedChannels, 1);
+    const auto input = testsignals::drumHits (1, 12000, 48000.0);
+    const auto output = h.run (input, 512);
+    EXPECT_EQ (h.processor.stereoModeInUse.load(), (int) knurl::StereoMode::stereo);
+    EXPECT_LT (maxDifference (output, input, 48), 1e-6f);
+}
+
+TEST (SignalChain, BypassRampsToTheDelayedInputWithin10msAndBack)
+{
+    const auto input = testsignals::drumHits (2, 48000, 48000.0);
+    ProcessorHarness reference;
+    reference.prepare (48000.0, 480);
+    const auto processed = reference.run (input, 480);
+
+    ProcessorHarness h;
+    h.prepare (48000.0, 480);
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 100; ++block)
+    {
+        if (block == 20)
+            h.set ("bypass", 1.0f);
+        if (block == 60)
+            h.set ("bypass", 0.0f);
+        juce::AudioBuffer<float> b (2, 480);
+        for (int ch = 0; ch < 2; ++ch)
+            b.copyFrom (ch, 0, input, ch, block * 480, 480);
+        h.processor.processBlock (b, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, block * 480, b, ch, 0, 480);
+    }
+
+    ASSERT_GT (maxDifference (processed, input, 48), 1e-4f) << "the default sound must differ from the dry input";
+    for (int i = 21 * 480; i < 60 * 480; ++i) // one block (10 ms) after the switch: fully bypassed
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i - 48), 1e-6f) << i;
+    for (int i = 61 * 480; i < 100 * 480; ++i) // and fully back
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_FLOAT_EQ (output.getSample (ch, i), processed.getSample (ch, i)) << i;
+    // No jump at the switch: the crossfade moves a little per sample.
+    for (int i = 20 * 480 + 1; i < 21 * 480; ++i)
+        ASSERT_LT (std::abs (output.getSample (0, i) - output.getSample (0, i - 1)), 0.2f);
+}
+
+TEST (SignalChain, SidechainOnWithoutKeyChannelsActsAsOff)
+{
+    const auto input = testsignals::drumHits (2, 24000, 48000.0);
+    ProcessorHarness off, on;
+    on.set ("sidechain", 1.0f);
+    off.prepare (48000.0, 512);
+    on.prepare (48000.0, 512);
+    const auto a = off.run (input, 512);
+    const auto b = on.run (input, 512);
+    EXPECT_FALSE (on.processor.sidechainPresent.load());
+    EXPECT_EQ (maxDifference (a, b), 0.0f);
+
+    ProcessorHarness keyed;
+    keyed.set ("sidechain", 1.0f);
+    keyed.prepare (48000.0, 512, 2, 1);
+    const auto key = testsignals::noise (1, 24000, 0.5f);
+    keyed.run (input, 512, &key);
+    EXPECT_TRUE (keyed.processor.sidechainPresent.load());
+}
+
+TEST (SignalChain, HostBlocksLargerThanAnnouncedAreProcessedTheSame)
+{
+    const auto input = testsignals::drumHits (2, 30000, 48000.0);
+    ProcessorHarness announced, exceeded;
+    announced.prepare (48000.0, 4096);
+    exceeded.prepare (48000.0, 64);
+    EXPECT_EQ (maxDifference (announced.run (input, 4096), exceeded.run (input, 4096)), 0.0f);
+}
+
+TEST (SignalChain, GainsAndFiltersAroundTheEngines)
+{
+    const double rate = 48000.0;
+    const int length = 48000, settled = 24000;
+    auto level = [&] (std::function<void (ProcessorHarness&)> setup, double hz)
+    {
+        ProcessorHarness h;
+        neutral (h);
+        setup (h);
+        h.prepare (rate, 512);
+        const auto out = h.run (sine (2, length, rate, hz, 0.25f), 512);
+        return juce::Decibels::gainToDecibels (testsignals::rms (out, 0, settled, length - settled) / (0.25 / std::sqrt (2.0)));
+    };
+    const auto none = [] (ProcessorHarness&) {};
+
+    EXPECT_NEAR (level (none, 1000.0), 0.0, 0.01);
+    EXPECT_NEAR (level ([] (ProcessorHarness& h) { h.set ("gain", 6.0f); }, 1000.0), 6.0, 0.01);
+    EXPECT_NEAR (level ([] (ProcessorHarness& h) { h.set ("presence", 1.0f); }, 16000.0), 2.0, 0.1); // Air shelf
+    EXPECT_NEAR (level ([] (ProcessorHarness& h) { h.set ("busMojo", 100.0f); }, 16000.0), 4.0, 0.15); // Bus shelf
+    EXPECT_NEAR (level ([] (ProcessorHarness& h) { h.set ("busMojo", 100.0f); }, 100.0), 0.0, 0.05);
+
+    // Listen on the Bus tab keeps the top and drops the body.
+    EXPECT_LT (level ([] (ProcessorHarness& h) { h.processor.listen = true; }, 200.0), -25.0);
+    EXPECT_NEAR (level ([] (ProcessorHarness& h) { h.processor.listen = true; }, 8000.0), 0.0, 0.5);
+    EXPECT_LT (level ([] (ProcessorHarness& h) { h.processor.listen = true; h.set ("mode", 0.0f); h.set ("kickMojo", 50.0f); }, 2000.0), -20.0);
+}
+
+TEST (SignalChain, MetersHoldThePeakUntilRead)
+{
+    ProcessorHarness h;
+    neutral (h);
+    h.set ("gain", -6.0f);
+    h.prepare (48000.0, 512);
+    auto input = sine (2, 4800, 48000.0, 500.0, 0.5f);
+    h.run (input, 512);
+    EXPECT_NEAR (h.processor.inputPeak.exchange (0.0f), 0.5f, 1e-3f);
+    EXPECT_NEAR (h.processor.outputPeak.exchange (0.0f), 0.25f, 5e-3f);
+    EXPECT_EQ (h.processor.inputPeak.exchange (0.0f), 0.0f);
+}

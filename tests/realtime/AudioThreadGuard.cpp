@@ -1,0 +1,82 @@
+#include "AudioThreadGuard.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <cstddef>
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void __libc_free (void*);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+}
+
+namespace
+{
+thread_local bool armed = false;
+thread_local audiothread::Counts counted;
+
+template <typename F>
+F next (const char* name)
+{
+    return reinterpret_cast<F> (dlsym (RTLD_NEXT, name));
+}
+
+// Resolved before any guard is armed.
+using MutexFn = int (*) (pthread_mutex_t*);
+using RwFn = int (*) (pthread_rwlock_t*);
+using CondFn = int (*) (pthread_cond_t*, pthread_mutex_t*);
+using SemFn = int (*) (sem_t*);
+const MutexFn realMutexLock = next<MutexFn> ("pthread_mutex_lock");
+const RwFn realRdLock = next<RwFn> ("pthread_rwlock_rdlock");
+const RwFn realWrLock = next<RwFn> ("pthread_rwlock_wrlock");
+const CondFn realCondWait = next<CondFn> ("pthread_cond_wait");
+const SemFn realSemWait = next<SemFn> ("sem_wait");
+
+void noteAllocation() { if (armed) ++counted.allocations; }
+void noteLock() { if (armed) ++counted.locks; }
+} // namespace
+
+extern "C"
+{
+void* malloc (size_t n) { noteAllocation(); return __libc_malloc (n); }
+void* calloc (size_t n, size_t size) { noteAllocation(); return __libc_calloc (n, size); }
+void* realloc (void* p, size_t n) { noteAllocation(); return __libc_realloc (p, n); }
+void* aligned_alloc (size_t alignment, size_t n) { noteAllocation(); return __libc_memalign (alignment, n); }
+void* memalign (size_t alignment, size_t n) { noteAllocation(); return __libc_memalign (alignment, n); }
+int posix_memalign (void** out, size_t alignment, size_t n)
+{
+    noteAllocation();
+    *out = __libc_memalign (alignment, n);
+    return *out != nullptr ? 0 : 12;
+}
+void free (void* p)
+{
+    if (armed && p != nullptr)
+        ++counted.frees;
+    __libc_free (p);
+}
+
+int pthread_mutex_lock (pthread_mutex_t* m) { noteLock(); return realMutexLock (m); }
+int pthread_rwlock_rdlock (pthread_rwlock_t* l) { noteLock(); return realRdLock (l); }
+int pthread_rwlock_wrlock (pthread_rwlock_t* l) { noteLock(); return realWrLock (l); }
+int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m) { noteLock(); return realCondWait (c, m); }
+int sem_wait (sem_t* s) { noteLock(); return realSemWait (s); }
+}
+
+namespace audiothread
+{
+Guard::Guard()
+{
+    counted = {};
+    armed = true;
+}
+
+Guard::~Guard() { armed = false; }
+
+Counts Guard::counts() const { return counted; }
+} // namespace audiothread

@@ -1,0 +1,175 @@
+// Drives the knurl-render binary as a user would, on real files.
+#include "support/TestSignals.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Result
+{
+    int exitCode;
+    juce::String output;
+};
+
+Result render (const juce::StringArray& args)
+{
+    juce::ChildProcess child;
+    juce::StringArray command { KNURL_RENDER_PATH };
+    command.addArray (args);
+    EXPECT_TRUE (child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto text = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    return { (int) child.getExitCode(), text };
+}
+
+class RenderTool : public testing::Test
+{
+protected:
+    juce::File folder = juce::File::createTempFile ("knurl-render-test");
+
+    void SetUp() override { folder.createDirectory(); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File write (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
+    {
+        auto file = folder.getChildFile (name);
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream.release(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        return file;
+    }
+
+    static std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file)
+    {
+        return std::unique_ptr<juce::AudioFormatReader> (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+    }
+
+    static juce::AudioBuffer<float> read (const juce::File& file)
+    {
+        auto reader = open (file);
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
+};
+} // namespace
+
+TEST_F (RenderTool, ListsTheParameters)
+{
+    const auto result = render ({ "--list-params" });
+    EXPECT_EQ (result.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines (result.output.trimEnd());
+    ASSERT_EQ (lines.size(), 23);
+    EXPECT_EQ (lines[0], "1\tbypass\tBypass\t0\t1\t0\tOff");
+    EXPECT_EQ (lines[3], "4\tkickAttack\tKick Attack\t-100\t100\t55\t+55");
+    EXPECT_EQ (lines[17], "18\tdetectLow\tDetect Low\t20\t2000\t20\t20 Hz");
+    EXPECT_EQ (lines[22], "23\tstereo\tStereo Mode\t0\t3\t0\tStereo");
+}
+
+TEST_F (RenderTool, OutputKeepsFormatAndIsAlignedWithTheInput)
+{
+    const auto input = testsignals::drumHits (1, 30000, 44100.0);
+    const auto in = write ("in.wav", input, 44100.0, 32);
+    const auto out = folder.getChildFile ("out.wav");
+    const auto result = render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--set", "mix=0", "--set",
+                                  "softClip=off", "--block", "300" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    auto reader = open (out);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    const auto output = read (out);
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+    EXPECT_EQ (testsignals::maxDifference (output, input), 0.0f);
+
+    const auto raw = folder.getChildFile ("raw.wav");
+    ASSERT_EQ (render ({ "-i", in.getFullPathName(), "-o", raw.getFullPathName(), "--set", "mix=0", "--set", "softClip=0",
+                         "--raw", "--bits", "16" }).exitCode, 0);
+    const auto delayed = read (raw);
+    EXPECT_EQ (open (raw)->bitsPerSample, 16u);
+    ASSERT_EQ (delayed.getNumSamples(), input.getNumSamples());
+    EXPECT_LE (testsignals::maxDifference (delayed, input, 44), 1.0f / 32768.0f); // one 16-bit step
+}
+
+TEST_F (RenderTool, SettingsApplyFromTheFirstSample)
+{
+    const auto input = testsignals::noise (2, 9600, 0.1f);
+    const auto in = write ("in.wav", input, 48000.0);
+    const auto out = folder.getChildFile ("out.wav");
+    ASSERT_EQ (render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--set", "mix=0", "--set", "softClip=0",
+                         "--set", "gain=-6", "--set", "mode=Kick", "--set", "stereo=3" }).exitCode, 0);
+    const auto output = read (out);
+    EXPECT_EQ (output.getNumChannels(), 2);
+    const float half = juce::Decibels::decibelsToGain (-6.0f);
+    for (int i = 0; i < 100; ++i) // no ramp from 0 dB at the start
+        EXPECT_NEAR (output.getSample (0, i), input.getSample (0, i) * half, 1e-5f) << i;
+}
+
+TEST_F (RenderTool, RefusesBadInputWithOneLineNamingIt)
+{
+    const auto in = write ("in.wav", testsignals::noise (2, 1000, 0.1f), 48000.0);
+    const auto out = folder.getChildFile ("out.wav");
+    const auto key = write ("key.wav", testsignals::noise (1, 1000, 0.1f), 44100.0);
+    folder.getChildFile ("text.wav").replaceWithText ("not audio");
+    const juce::String i = in.getFullPathName(), o = out.getFullPathName();
+
+    const struct
+    {
+        juce::StringArray args;
+        int exitCode;
+        const char* named;
+    } cases[] = {
+        { { "-i", i, "-o", o, "--set", "mix=150" }, 2, "mix=150" },
+        { { "-i", i, "-o", o, "--set", "volume=1" }, 2, "volume" },
+        { { "-i", i, "-o", o, "--set", "stereo=Wide" }, 2, "stereo=Wide" },
+        { { "-i", i, "-o", o, "--set", "softClip=maybe" }, 2, "softClip=maybe" },
+        { { "-i", i, "-o", o, "--bits", "8" }, 2, "--bits" },
+        { { "-i", i, "-o", o, "--block", "0" }, 2, "--block" },
+        { { "-i", i, "-o", o, "--frobnicate" }, 2, "--frobnicate" },
+        { { "-o", o }, 2, "-i" },
+        { { "-i", i, "--demo", "-o", o }, 2, "--demo" },
+        { { "-i", i, "-o" }, 2, "-o" },
+        { { "-i", folder.getChildFile ("missing.wav").getFullPathName(), "-o", o }, 1, "missing.wav" },
+        { { "-i", folder.getChildFile ("text.wav").getFullPathName(), "-o", o }, 1, "text.wav" },
+        { { "-i", i, "-o", o, "--sidechain", key.getFullPathName() }, 1, "key.wav" },
+        { { "-i", i, "-o", folder.getChildFile ("no/such/dir/out.wav").getFullPathName() }, 1, "out.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = render (c.args);
+        EXPECT_EQ (result.exitCode, c.exitCode) << c.args.joinIntoString (" ");
+        EXPECT_TRUE (result.output.contains (c.named)) << result.output;
+        EXPECT_EQ (juce::StringArray::fromLines (result.output.trimEnd()).size(), 1) << result.output;
+        EXPECT_FALSE (out.exists()) << "no partial output for " << c.args.joinIntoString (" ");
+    }
+}
+
+TEST_F (RenderTool, FeedsTheSidechainWhateverItsLength)
+{
+    const auto in = write ("in.wav", testsignals::drumHits (2, 24000, 48000.0), 48000.0);
+    const auto key = write ("key.wav", testsignals::noise (1, 5000, 0.3f), 48000.0);
+    const auto out = folder.getChildFile ("out.wav");
+    const auto result = render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--sidechain",
+                                  key.getFullPathName(), "--set", "sidechain=on", "--quiet" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (read (out).getNumSamples(), 24000);
+}
+
+TEST_F (RenderTool, RendersTheBuiltInDemo)
+{
+    const auto out = folder.getChildFile ("demo.wav");
+    const auto result = render ({ "--demo", "-o", out.getFullPathName(), "--set", "mode=Kick" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    auto reader = open (out);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->lengthInSamples, 4 * 48000);
+    const auto audio = read (out);
+    EXPECT_GT (testsignals::rms (audio, 0, 0, audio.getNumSamples()), 0.02);
+    EXPECT_LE (audio.getMagnitude (0, audio.getNumSamples()), 1.0f);
+}
