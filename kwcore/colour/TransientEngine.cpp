@@ -203,13 +203,13 @@ void TransientEngine::build()
     const double ak = std::clamp (attackTimeScale, 0.1, 10.0);
     const double as = std::clamp (sustainTimeScale, 0.1, 10.0);
     const double sr = sampleRate;
-    fastRise = envelopeCoef (times.fastRise * attackFactor, sr);
-    fastFall = envelopeCoef (times.fastFall, sr);
-    slowRise = envelopeCoef (times.slowRise * attackFactor * ak, sr);
-    slowFall = envelopeCoef (times.slowFall * ak, sr);
-    envRise = envelopeCoef (times.envRise, sr);
-    shortFall = envelopeCoef (times.shortFall * releaseFactor * as, sr);
-    longFall = envelopeCoef (times.longFall * releaseFactor * as, sr);
+    envRise[fastEnv] = envelopeCoef (times.fastRise * attackFactor, sr);
+    envFall[fastEnv] = envelopeCoef (times.fastFall, sr);
+    envRise[slowEnv] = envelopeCoef (times.slowRise * attackFactor * ak, sr);
+    envFall[slowEnv] = envelopeCoef (times.slowFall * ak, sr);
+    envRise[shortEnv] = envRise[longEnv] = envelopeCoef (times.envRise, sr);
+    envFall[shortEnv] = envelopeCoef (times.shortFall * releaseFactor * as, sr);
+    envFall[longEnv] = envelopeCoef (times.longFall * releaseFactor * as, sr);
     peakRelease = envelopeCoef (3.0, sr);
     rmsCoef = envelopeCoef (3.0, sr);
     holdoffSamples = msToSamples (std::max (0.0, sustainHoldoffMs), sr);
@@ -362,7 +362,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     // exponentials in between are free to overlap across samples.
     constexpr int chunk = 64;
     double detected[chunk];                  // band 0's detector value, for the scope
-    double attackRatio[bandDim][chunk], sustainRatio[bandDim][chunk], level[bandDim][chunk];
+    double ratios[bandDim][chunk][2], level[bandDim][chunk]; // attack and sustain ratio
     double attackDetector[chunk], attackCurve[chunk], sustainCurve[chunk];
     double commonDb[chunk], tiltDb[chunk], gainLow[chunk], gainHigh[chunk];
 
@@ -413,8 +413,12 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             BandState b = st[j];
             const int holdLength = hold[j];
             const double release = peakRelease, rms = rmsCoef;
-            const double fr = fastRise, ff = fastFall, sr = slowRise, sf = slowFall;
-            const double er = envRise, shf = shortFall, lf = longFall;
+            double rise[numEnvelopes], fall[numEnvelopes];
+            for (int e = 0; e < numEnvelopes; ++e)
+            {
+                rise[e] = envRise[e];
+                fall[e] = envFall[e];
+            }
             for (int i = 0; i < count; ++i)
             {
                 double v = t[i];
@@ -435,14 +439,13 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
                     v = std::max (floorLevel, std::sqrt (std::max (0.0, b.meanSquare)));
                 }
 
-                b.fastEnv += (v - b.fastEnv) * (v > b.fastEnv ? fr : ff);
-                b.slowEnv += (v - b.slowEnv) * (v > b.slowEnv ? sr : sf);
-                b.shortEnv += (v - b.shortEnv) * (v > b.shortEnv ? er : shf);
-                b.longEnv += (v - b.longEnv) * (v > b.longEnv ? er : lf);
+                for (int e = 0; e < numEnvelopes; ++e)
+                    b.env[e] += (v - b.env[e]) * (v > b.env[e] ? rise[e] : fall[e]);
 
-                attackRatio[j][i] = b.fastEnv / b.slowEnv;
-                sustainRatio[j][i] = b.longEnv / b.shortEnv;
-                level[j][i] = std::max (b.longEnv, b.fastEnv);
+                // fast / slow and long / short
+                for (int r = 0; r < 2; ++r)
+                    ratios[j][i][r] = b.env[r] / b.env[r + 2];
+                level[j][i] = std::max (b.env[longEnv], b.env[fastEnv]);
                 if constexpr (j == 0)
                     detected[i] = v;
             }
@@ -462,8 +465,8 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             for (int j = 0; j < nb; ++j)
             {
                 // Ratios within the 0.5 dB offset give 0 without a logarithm.
-                attackDb[j] = attackRatio[j][i] > offsetRatio ? std::max (0.0, dbPerNeper * std::log (attackRatio[j][i]) - 0.5) : 0.0;
-                sustainDb[j] = sustainRatio[j][i] > offsetRatio ? std::max (0.0, dbPerNeper * std::log (sustainRatio[j][i]) - 0.5) : 0.0;
+                attackDb[j] = ratios[j][i][0] > offsetRatio ? std::max (0.0, dbPerNeper * std::log (ratios[j][i][0]) - 0.5) : 0.0;
+                sustainDb[j] = ratios[j][i][1] > offsetRatio ? std::max (0.0, dbPerNeper * std::log (ratios[j][i][1]) - 0.5) : 0.0;
             }
 
             double A = 0.0, S = 0.0;

@@ -75,8 +75,10 @@ private:
     Character builtCharacter = Character::natural;
     DetectionBand bands[maxBands];
     int numBands = 0;
-    double fastRise = 1.0, fastFall = 1.0, slowRise = 1.0, slowFall = 1.0;
-    double envRise = 1.0, shortFall = 1.0, longFall = 1.0; // envRise: shortEnv and longEnv
+    // The four envelope followers of a band, ordered so that both detector
+    // ratios are element-wise: (fast, long) over (slow, short).
+    enum Envelope { fastEnv, longEnv, slowEnv, shortEnv, numEnvelopes };
+    double envRise[numEnvelopes] {}, envFall[numEnvelopes] {};
     double peakRelease = 1.0, rmsCoef = 1.0;
     int holdoffSamples = 0;
 
@@ -95,7 +97,7 @@ private:
         double peak = 1e-9;
         int holdCount = 0;
         double meanSquare = 0.0;
-        double fastEnv = 1e-9, slowEnv = 1e-9, shortEnv = 1e-9, longEnv = 1e-9;
+        double env[numEnvelopes] { 1e-9, 1e-9, 1e-9, 1e-9 };
     };
     BandState bandState[maxBands];
 

@@ -1,6 +1,8 @@
 // Loads the built VST3 and LV2 through JUCE's own plug-in hosting, as a DAW would.
 #include "support/TestSignals.h"
 
+#include <PluginProcessor.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,9 @@ const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
     plug-in announced (a latency change arrives as a message). */
 void prepareLikeAHost (juce::AudioPluginInstance& plugin, double rate, int block)
 {
+    // Connect the sidechain too: JUCE 7.0.5's LV2 wrapper reads every declared
+    // input port without checking for an unconnected (null) optional one.
+    plugin.enableAllBuses();
     plugin.prepareToPlay (rate, block);
     juce::AudioBuffer<float> buffer (std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), block);
     buffer.clear();
@@ -60,27 +65,61 @@ const char* const kDefaultTexts[] = { "Off", "Bus", "Natural", "+55", "-8", "55"
                                       "0.0 dB", "Off", "On", "100 %", "Off", "20 Hz", "20.0 kHz", "100 %", "100 %",
                                       "Off", "Stereo" };
 
+/** The hosted parameter at a position of the plug-in's own list: VST3 keeps the
+    order, LV2 is found by its property ID. */
+juce::AudioProcessorParameter* hostedParameter (juce::AudioPluginInstance& plugin, Format format, int position)
+{
+    const auto& params = plugin.getParameters();
+    if (format == Format::vst3)
+        return params[position];
+    for (auto* p : params)
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+            withId != nullptr && withId->getParameterID().fromLastOccurrenceOf (":", false, false) == kIds[position])
+            return p;
+    return nullptr;
+}
+
 class Hosted : public testing::TestWithParam<Format>
 {
 };
 } // namespace
 
-TEST_P (Hosted, ShowsItsNameAndParametersInOrder)
+TEST_P (Hosted, ShowsItsNameAndParameters)
 {
     auto plugin = load (GetParam(), 48000.0, 512);
     ASSERT_NE (plugin, nullptr) << formatName (GetParam());
     EXPECT_EQ (plugin->getName(), "KNURL");
 
     const auto& params = plugin->getParameters();
-    ASSERT_EQ (params.size(), 23);
+    juce::StringArray names;
+    for (auto* p : params)
+        names.add (p->getName (1024));
+
+    if (GetParam() == Format::vst3)
+    {
+        // VST3 keeps the plug-in's order.
+        ASSERT_EQ (params.size(), 23) << names.joinIntoString (", ");
+        for (int i = 0; i < 23; ++i)
+        {
+            EXPECT_EQ (names[i], kNames[i]) << i;
+            EXPECT_EQ (params[i]->getText (params[i]->getDefaultValue(), 1024), kDefaultTexts[i]) << kNames[i];
+        }
+        return;
+    }
+
+    // LV2 parameters are an unordered set of properties (JUCE's host lists them by
+    // URI, plus a host-side bypass of its own) and LV2 has no value-to-text call,
+    // so the host formats numbers itself: check each by ID, name and default value.
+    KnurlProcessor reference;
+    ASSERT_GE (params.size(), 23) << names.joinIntoString (", ");
     for (int i = 0; i < 23; ++i)
     {
-        EXPECT_EQ (params[i]->getName (1024), kNames[i]) << i;
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[i]))
-        {
-            EXPECT_TRUE (withId->getParameterID().endsWith (kIds[i]) || GetParam() == Format::vst3) << withId->getParameterID();
-        }
-        EXPECT_EQ (params[i]->getText (params[i]->getDefaultValue(), 1024), kDefaultTexts[i]) << kNames[i];
+        auto* hosted = hostedParameter (*plugin, Format::lv2, i);
+        ASSERT_NE (hosted, nullptr) << kIds[i] << " in " << names.joinIntoString (", ");
+        EXPECT_EQ (hosted->getName (1024), kNames[i]);
+        // LV2 normalises linearly, so only the linear ranges share the plug-in's normalised default.
+        if (i < 17 || i > 20)
+            EXPECT_NEAR (hosted->getDefaultValue(), reference.getParameters()[i]->getDefaultValue(), 1e-6f) << kNames[i];
     }
 }
 
@@ -102,28 +141,38 @@ TEST_P (Hosted, AcceptsMonoAndStereoWithAndWithoutSidechain)
     ASSERT_NE (plugin, nullptr);
     ASSERT_EQ (plugin->getBusCount (true), 2);
     const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
-    for (const auto& main : { stereo, mono })
-        for (const auto& key : { juce::AudioChannelSet::disabled(), stereo, mono })
+    // An LV2 bundle declares one fixed set of ports (stereo in and out, a stereo
+    // sidechain), so only VST3 hosts can choose the other layouts.
+    const auto mains = GetParam() == Format::vst3 ? std::vector { stereo, mono } : std::vector { stereo };
+    const auto keys = GetParam() == Format::vst3 ? std::vector { juce::AudioChannelSet::disabled(), stereo, mono }
+                                                 : std::vector { juce::AudioChannelSet::disabled(), stereo };
+    for (const auto& main : mains)
+        for (const auto& key : keys)
         {
             auto layout = plugin->getBusesLayout();
             layout.getChannelSet (true, 0) = main;
             layout.getChannelSet (false, 0) = main;
             layout.getChannelSet (true, 1) = key;
-            const bool accepted = plugin->setBusesLayout (layout);
             const auto what = main.getDescription() + " + key " + key.getDescription();
-            EXPECT_TRUE (accepted) << formatName (GetParam()) << ": " << what;
-            if (accepted)
-                EXPECT_EQ (plugin->getMainBusNumOutputChannels(), main.size()) << what;
+            ASSERT_TRUE (plugin->setBusesLayout (layout)) << formatName (GetParam()) << ": " << what;
+            EXPECT_EQ (plugin->getMainBusNumOutputChannels(), main.size()) << what;
+            EXPECT_EQ (plugin->getChannelCountOfBus (true, 1), key.size()) << what;
         }
+    if (GetParam() == Format::vst3)
+    {
+        auto layout = plugin->getBusesLayout();
+        layout.getChannelSet (true, 0) = stereo;
+        layout.getChannelSet (false, 0) = mono;
+        EXPECT_FALSE (plugin->setBusesLayout (layout)) << "stereo in, mono out";
+    }
 }
 
 TEST_P (Hosted, PassesAudioAlignedByItsLatency)
 {
     auto plugin = load (GetParam(), 48000.0, 512);
     ASSERT_NE (plugin, nullptr);
-    auto& params = plugin->getParameters();
-    params[15]->setValue (0.0f); // Mix 0
-    params[14]->setValue (0.0f); // Soft Clip off
+    hostedParameter (*plugin, GetParam(), 15)->setValue (0.0f); // Mix 0
+    hostedParameter (*plugin, GetParam(), 14)->setValue (0.0f); // Soft Clip off
     prepareLikeAHost (*plugin, 48000.0, 512);
 
     const auto input = testsignals::drumHits (2, 512 * 40, 48000.0);
@@ -141,7 +190,16 @@ TEST_P (Hosted, PassesAudioAlignedByItsLatency)
             output.copyFrom (ch, start, block, ch, 0, 512);
     }
     plugin->releaseResources();
-    EXPECT_LT (testsignals::maxDifference (output, input, 48), 1e-6f) << formatName (GetParam());
+    // LV2 delivers the parameter values with the first block, so Mix glides to 0
+    // over its 15 ms ramp there; compare after it.
+    const int from = 2048, count = input.getNumSamples() - from;
+    juce::AudioBuffer<float> laterOut (2, count), laterIn (2, count);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        laterOut.copyFrom (ch, 0, output, ch, from, count);
+        laterIn.copyFrom (ch, 0, input, ch, from - 48, count);
+    }
+    EXPECT_LT (testsignals::maxDifference (laterOut, laterIn), 1e-6f) << formatName (GetParam());
     EXPECT_GT (testsignals::rms (output, 0, 0, output.getNumSamples()), 0.01);
 }
 
