@@ -1,5 +1,5 @@
 // The whole processor chain, stereo, 48 kHz, 512-sample blocks, on drum-like material.
-// Reports ns per stereo frame and the share of one core that real time costs.
+// Reports the time per stereo frame and the share of one core that real time costs.
 #include <PluginProcessor.h>
 
 #include <benchmark/benchmark.h>
@@ -53,7 +53,8 @@ void runChain (benchmark::State& state, int tab)
     }
     const double frames = (double) state.iterations() * block;
     // kIsRate divides by the measured seconds; inverting gives seconds per unit.
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds of processing per second of audio, times 100 (the trailing unit letter is the library's).
     state.counters["core_pct"] = benchmark::Counter (frames / rate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
