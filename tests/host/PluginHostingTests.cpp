@@ -119,7 +119,9 @@ TEST_P (Hosted, ShowsItsNameAndParameters)
         EXPECT_EQ (hosted->getName (1024), kNames[i]);
         // LV2 normalises linearly, so only the linear ranges share the plug-in's normalised default.
         if (i < 17 || i > 20)
+        {
             EXPECT_NEAR (hosted->getDefaultValue(), reference.getParameters()[i]->getDefaultValue(), 1e-6f) << kNames[i];
+        }
     }
 }
 

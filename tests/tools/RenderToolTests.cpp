@@ -2,6 +2,7 @@
 #include "support/TestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
@@ -172,4 +173,21 @@ TEST_F (RenderTool, RendersTheBuiltInDemo)
     const auto audio = read (out);
     EXPECT_GT (testsignals::rms (audio, 0, 0, audio.getNumSamples()), 0.02);
     EXPECT_LE (audio.getMagnitude (0, audio.getNumSamples()), 1.0f);
+}
+
+TEST_F (RenderTool, PlotsTheGainItApplied)
+{
+    const auto in = write ("in.wav", testsignals::drumHits (2, 48000, 48000.0), 48000.0);
+    const auto out = folder.getChildFile ("out.wav"), plot = folder.getChildFile ("gain.png");
+    const auto result = render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--plot", plot.getFullPathName(),
+                                  "--set", "mode=Kick", "--set", "kickAttack=100" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto image = juce::ImageFileFormat::loadFrom (plot);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 1600);
+    EXPECT_EQ (image.getHeight(), 900);
+    EXPECT_TRUE (out.existsAsFile());
+
+    const auto unwritable = folder.getChildFile ("missing/dir/gain.png");
+    EXPECT_EQ (render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--plot", unwritable.getFullPathName() }).exitCode, 1);
 }

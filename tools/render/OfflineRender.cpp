@@ -51,6 +51,8 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const R
         }
 
         processor.processBlock (block, midi);
+        if (job.afterBlock)
+            job.afterBlock();
 
         // Output sample j is processed sample j + latency.
         const int firstKept = std::max (start, latency);

@@ -12,6 +12,7 @@ struct RenderJob
     int blockSize = 512;
     bool compensateLatency = true;
     std::function<void (double fraction)> progress; // optional
+    std::function<void()> afterBlock;               // optional, after every processed block
 };
 
 /** Runs the processor over the input the way a host would: buses matched to the

@@ -11,7 +11,7 @@ juce::File fileArgument (const juce::String& path)
 juce::String renderUsage()
 {
     return "usage: knurl-render (-i IN | --demo) -o OUT [--set ID=VALUE]... [--bits 16|24|32] [--block N]\n"
-           "                    [--sidechain FILE] [--raw] [--quiet]\n"
+           "                    [--sidechain FILE] [--plot FILE.png] [--raw] [--quiet]\n"
            "       knurl-render --list-params\n"
            "Runs KNURL over an audio file (WAV, AIFF or FLAC) and writes a WAV file.\n"
            "  --demo          a built-in four-second drum pattern at 48 kHz as the input\n"
@@ -19,6 +19,7 @@ juce::String renderUsage()
            "  --bits          16 or 24-bit integer, or 32-bit float (default)\n"
            "  --block         host block size in samples (default 512)\n"
            "  --sidechain     feeds the sidechain input (same sample rate, any length)\n"
+           "  --plot          also draws the input, the output and the gain applied over time as a PNG\n"
            "  --raw           keep the plug-in's latency at the start instead of compensating it\n"
            "  --quiet         no progress bar\n";
 }
@@ -50,12 +51,13 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             options.raw = true;
         else if (arg == "--quiet")
             options.quiet = true;
-        else if (arg == "-i" || arg == "-o" || arg == "--sidechain")
+        else if (arg == "-i" || arg == "-o" || arg == "--sidechain" || arg == "--plot")
         {
             const auto v = value();
             if (! v)
                 return std::nullopt;
-            (arg == "-i" ? options.input : arg == "-o" ? options.output : options.sidechain) = fileArgument (*v);
+            auto& file = arg == "-i" ? options.input : arg == "-o" ? options.output : arg == "--plot" ? options.plot : options.sidechain;
+            file = fileArgument (*v);
         }
         else if (arg == "--set")
         {

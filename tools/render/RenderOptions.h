@@ -9,7 +9,7 @@
 /** What the command line asked the renderer to do. */
 struct RenderOptions
 {
-    juce::File input, output, sidechain;
+    juce::File input, output, sidechain, plot;
     std::vector<std::pair<juce::String, juce::String>> settings; // --set ID=VALUE, in order
     int bits = 32;
     int blockSize = 512;

@@ -4,6 +4,7 @@
 #include "OfflineRender.h"
 #include "ParameterSettings.h"
 #include "RenderOptions.h"
+#include "ScopeRecorder.h"
 
 #include <PluginProcessor.h>
 
@@ -97,8 +98,15 @@ int main (int argc, char* argv[])
         job.sidechain = &sidechain.samples;
     }
 
+    ScopeRecorder scope (processor);
+    if (options->plot != juce::File())
+        job.afterBlock = [&scope] { scope.collect(); };
+
     const auto output = renderOffline (processor, job);
     if (const auto message = writeWavFile (options->output, output, input.sampleRate, options->bits); message.isNotEmpty())
         return fail (failure, message);
+    if (options->plot != juce::File())
+        if (const auto message = writeGainPlot (options->plot, input.samples, output, input.sampleRate, scope.trace); message.isNotEmpty())
+            return fail (failure, message);
     return 0;
 }
