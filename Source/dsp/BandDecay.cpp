@@ -119,7 +119,8 @@ void BandDecay::process (float* const* channels, int numChannels, int numSamples
 
         // 7. Target: amount dB per dB of decay below the reference, plus the offset.
         double target = smoothedOffsetDb;
-        if (reference > 0.0001 && bandLevel > 1.0e-9)
+        // At amount 0 the decay term is exactly 0: skip its logarithm (the idle unit's main cost).
+        if (smoothedAmount != 0.0 && reference > 0.0001 && bandLevel > 1.0e-9)
             target += std::clamp (20.0 * std::log10 (bandLevel / reference) * smoothedAmount, -30.0, 12.0);
         target = std::clamp (target, -30.0, 12.0);
         targetDb = target;
@@ -143,6 +144,14 @@ void BandDecay::process (float* const* channels, int numChannels, int numSamples
         }
 
         // 10. Both filters always run so their state is current when the gain leaves 0 dB.
+        //     The exact 0 dB design is the identity, so there only the state moves on.
+        if (appliedDb == 0.0)
+        {
+            output[0].pushIdentity (x0);
+            if (right != nullptr)
+                output[1].pushIdentity (x1);
+            continue;
+        }
         const double y0 = output[0].process (x0);
         const double y1 = right != nullptr ? output[1].process (x1) : 0.0;
         if (std::abs (appliedDb) > 1.0e-6)

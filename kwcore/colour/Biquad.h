@@ -24,6 +24,15 @@ struct Biquad
 
     void clear() noexcept { x1 = x2 = y1 = y2 = 0.0; }
 
+    /** Moves the state on as a unity-gain (identity) design would: output = input. */
+    void pushIdentity (double x) noexcept
+    {
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = x;
+    }
+
     /** Copies only the five coefficients, leaving the running state alone. */
     void copyCoefficientsFrom (const Biquad& other) noexcept
     {
