@@ -182,3 +182,20 @@ TEST (SignalChain, MetersHoldThePeakUntilRead)
     EXPECT_NEAR (h.processor.outputPeak.exchange (0.0f), 0.25f, 5e-3f);
     EXPECT_EQ (h.processor.inputPeak.exchange (0.0f), 0.0f);
 }
+
+TEST (SignalChain, ChangingTheStereoModeResetsTheSplitEnginesOnce)
+{
+    ProcessorHarness h;
+    h.set ("stereo", 3.0f); // Dual: both split engines run
+    h.prepare (48000.0, 480);
+    const auto input = testsignals::drumHits (2, 4800, 48000.0);
+    h.run (input, 480);
+    ASSERT_EQ (h.processor.splitEngines[0].scopeCount.load(), 20); // one entry per 240 samples
+    ASSERT_EQ (h.processor.splitEngines[1].scopeCount.load(), 20);
+
+    h.set ("stereo", 1.0f); // Mid: reset, then only the first split engine runs
+    h.run (input, 480);
+    EXPECT_EQ (h.processor.splitEngines[0].scopeCount.load(), 20);
+    EXPECT_EQ (h.processor.splitEngines[1].scopeCount.load(), 0);
+    EXPECT_EQ (h.processor.stereoModeInUse.load(), (int) knurl::StereoMode::mid);
+}
