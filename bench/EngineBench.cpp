@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -14,6 +15,7 @@ using kwcore::colour::Profile;
 using kwcore::colour::TransientEngine;
 
 constexpr double benchRate = 48000.0;
+constexpr double twoPi = 6.283185307179586;
 constexpr int blockSize = 512;
 
 /** Two seconds of stereo drum-like material: a hit every 250 ms, each a pitched
@@ -44,7 +46,7 @@ struct DrumLoop
             const double t = (double) (i % spacing) / benchRate;
             const bool low = hit % 2 == 0;
             const double pitch = low ? 50.0 + 120.0 * std::exp (-t * 40.0) : 180.0 + 60.0 * std::exp (-t * 60.0);
-            phase += 2.0 * M_PI * pitch / benchRate;
+            phase += twoPi * pitch / benchRate;
             const double body = std::sin (phase) * std::exp (-t * (low ? 9.0 : 18.0));
             const double burst = nextNoise() * std::exp (-t * (low ? 60.0 : 25.0)) * (low ? 0.3 : 0.6);
             const double spread = nextNoise() * std::exp (-t * 25.0) * 0.05;
@@ -116,5 +118,7 @@ void engineProcess (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (engineProcess)->ArgsProduct ({ { (int) Profile::kick, (int) Profile::snare, (int) Profile::bus },
-                                          { (int) Character::classic, (int) Character::natural, (int) Character::smooth } });
+BENCHMARK (engineProcess)
+    ->ArgNames ({ "profile", "character" })
+    ->ArgsProduct ({ { (int) Profile::kick, (int) Profile::snare, (int) Profile::bus },
+                     { (int) Character::classic, (int) Character::natural, (int) Character::smooth } });

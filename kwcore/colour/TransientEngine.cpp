@@ -1,10 +1,11 @@
 #include "TransientEngine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
-#include <iterator>
 #include <type_traits>
+#include <utility>
 
 namespace kwcore::colour
 {
@@ -22,21 +23,15 @@ namespace
     constexpr double floorLevel = 1e-9;
     constexpr double keyOffset = 1e-18;
 
-    constexpr double dbPerNeper = 8.6858896380650365530225783783321;     // 20 / ln 10
-    constexpr double nepersPerDb = 0.11512925464970228420089957273422;   // ln 10 / 20
-    constexpr double offsetRatio = 1.0592537251772888788092803732781;    // 10^(0.5 / 20)
+    constexpr double dbPerNeper = 8.6858896380650365530225783783321;      // 20 / ln 10
+    constexpr double nepersPerDb = 0.11512925464970228420089957273422;    // ln 10 / 20
+    constexpr double offsetRatio = 1.0592537251772888788092803732781;     // 10^(0.5 / 20)
     constexpr double fullWeightRatio = 3.9810717055349725077025230508775; // 10^(12 / 20)
     constexpr double zeroWeightRatio = 15.848931924611134852021013733915; // 10^(24 / 20)
 
-    // The detection bands that build() lays out per profile.
+    // The detection bands that build() lays out per profile, known at compile time to the loops.
     constexpr int bandCount (Profile p) noexcept { return p == Profile::snare ? 1 : 2; }
     constexpr int sectionCount (Profile p, int band) noexcept { return p == Profile::bus && band == 1 ? 1 : 2; }
-
-    /** tanh for x ≥ 0 through one exp: half the cost of std::tanh, within 1e-16. */
-    inline double tanhOfPositive (double x) noexcept
-    {
-        return x > 20.0 ? 1.0 : 1.0 - 2.0 / (std::exp (2.0 * x) + 1.0);
-    }
 
     /** One-pole coefficient for a time constant in ms. */
     double envelopeCoef (double ms, double sampleRate) noexcept
@@ -44,55 +39,30 @@ namespace
         return 1.0 - std::exp (-1.0 / (std::max (0.001, ms) * 0.001 * sampleRate));
     }
 
-    /** One filter section for all channels at once: shared coefficients, the
-        channels' states side by side. Same arithmetic, in the same order, as Biquad. */
-    template <int numLanes>
-    struct LaneSection
-    {
-        static constexpr auto lanes = (std::size_t) numLanes;
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double x1[lanes] {}, x2[lanes] {}, y1[lanes] {}, y2[lanes] {};
-
-        /** From section n of each channel's chain (the coefficients are the same in all). */
-        template <std::size_t numChannels, std::size_t numSections>
-        void load (const Biquad (&chains)[numChannels][numSections], int n) noexcept
-        {
-            const Biquad& first = chains[0][n];
-            b0 = first.b0; b1 = first.b1; b2 = first.b2; a1 = first.a1; a2 = first.a2;
-            for (int ch = 0; ch < numLanes; ++ch)
-            {
-                const Biquad& f = chains[ch][n];
-                x1[ch] = f.x1; x2[ch] = f.x2; y1[ch] = f.y1; y2[ch] = f.y2;
-            }
-        }
-
-        template <std::size_t numChannels, std::size_t numSections>
-        void store (Biquad (&chains)[numChannels][numSections], int n) const noexcept
-        {
-            for (int ch = 0; ch < numLanes; ++ch)
-            {
-                Biquad& f = chains[ch][n];
-                f.x1 = x1[ch]; f.x2 = x2[ch]; f.y1 = y1[ch]; f.y2 = y2[ch];
-            }
-        }
-
-        void process (double (&v)[lanes]) noexcept
-        {
-            for (int ch = 0; ch < numLanes; ++ch)
-            {
-                const double y = b0 * v[ch] + b1 * x1[ch] + b2 * x2[ch] - a1 * y1[ch] - a2 * y2[ch];
-                x2[ch] = x1[ch];
-                x1[ch] = v[ch];
-                y2[ch] = y1[ch];
-                y1[ch] = y;
-                v[ch] = y;
-            }
-        }
-    };
-
     int msToSamples (double ms, double sampleRate) noexcept
     {
         return (int) std::lround (ms * 0.001 * sampleRate);
+    }
+
+    /** tanh for x ≥ 0 through one exp: half the cost of std::tanh, within 1e-16
+        of it (from x = 20 on, tanh is 1 in double precision). */
+    inline double tanhOfPositive (double x) noexcept
+    {
+        return x > 20.0 ? 1.0 : 1.0 - 2.0 / (std::exp (2.0 * x) + 1.0);
+    }
+
+    /** Calls fn (std::integral_constant<int, i>()) for i = 0 … count − 1, unrolled,
+        so that arrays indexed by i can live in registers. */
+    template <typename Fn, int... indices>
+    inline void forEachIndex (Fn&& fn, std::integer_sequence<int, indices...>)
+    {
+        (fn (std::integral_constant<int, indices>()), ...);
+    }
+
+    template <int count, typename Fn>
+    inline void forEachIndex (Fn&& fn)
+    {
+        forEachIndex (fn, std::make_integer_sequence<int, count>());
     }
 } // namespace
 
@@ -178,17 +148,20 @@ void TransientEngine::build()
             break;
     }
 
+    // The processing loops know these layouts at compile time.
+    assert (numBands == bandCount (profile));
+    for (int j = 0; j < numBands; ++j)
+        assert (bands[j].numSections == sectionCount (profile, j));
+
     // Only the coefficients: each channel's running state must survive a rebuild.
     for (int j = 0; j < maxBands; ++j)
-        for (int ch = 0; ch < maxChannels; ++ch)
-            for (int n = 0; n < bands[j].numSections; ++n)
-                bandFilters[j][ch][n].copyCoefficientsFrom (bands[j].sections[n]);
+        for (int n = 0; n < bands[j].numSections; ++n)
+            bandFilters[j][n].setCoefficients (bands[j].sections[n]);
 
     Biquad crossoverTemplate;
     crossoverTemplate.setLowPass (sampleRate, std::min (0.49 * sampleRate, std::max (5.0, crossoverHz)), crossoverQ);
-    for (auto& channel : crossover)
-        for (auto& section : channel)
-            section.copyCoefficientsFrom (crossoverTemplate);
+    for (auto& section : crossover)
+        section.setCoefficients (crossoverTemplate);
 
     struct Times { double fastRise, fastFall, slowRise, slowFall, envRise, shortFall, longFall; };
     Times times {};
@@ -203,13 +176,11 @@ void TransientEngine::build()
     const double ak = std::clamp (attackTimeScale, 0.1, 10.0);
     const double as = std::clamp (sustainTimeScale, 0.1, 10.0);
     const double sr = sampleRate;
-    envRise[fastEnv] = envelopeCoef (times.fastRise * attackFactor, sr);
-    envFall[fastEnv] = envelopeCoef (times.fastFall, sr);
-    envRise[slowEnv] = envelopeCoef (times.slowRise * attackFactor * ak, sr);
-    envFall[slowEnv] = envelopeCoef (times.slowFall * ak, sr);
-    envRise[shortEnv] = envRise[longEnv] = envelopeCoef (times.envRise, sr);
-    envFall[shortEnv] = envelopeCoef (times.shortFall * releaseFactor * as, sr);
-    envFall[longEnv] = envelopeCoef (times.longFall * releaseFactor * as, sr);
+    const double shortLongRise = envelopeCoef (times.envRise, sr);
+    fastLongRise = Double2 { envelopeCoef (times.fastRise * attackFactor, sr), shortLongRise };
+    fastLongFall = Double2 { envelopeCoef (times.fastFall, sr), envelopeCoef (times.longFall * releaseFactor * as, sr) };
+    slowShortRise = Double2 { envelopeCoef (times.slowRise * attackFactor * ak, sr), shortLongRise };
+    slowShortFall = Double2 { envelopeCoef (times.slowFall * ak, sr), envelopeCoef (times.shortFall * releaseFactor * as, sr) };
     peakRelease = envelopeCoef (3.0, sr);
     rmsCoef = envelopeCoef (3.0, sr);
     holdoffSamples = msToSamples (std::max (0.0, sustainHoldoffMs), sr);
@@ -244,12 +215,10 @@ void TransientEngine::build()
 void TransientEngine::reset()
 {
     for (auto& band : bandFilters)
-        for (auto& channel : band)
-            for (auto& section : channel)
-                section.clear();
-    for (auto& channel : crossover)
-        for (auto& section : channel)
+        for (auto& section : band)
             section.clear();
+    for (auto& section : crossover)
+        section.clear();
 
     for (auto& state : bandState)
         state = BandState {};
@@ -258,8 +227,8 @@ void TransientEngine::reset()
     dipFollower = 0.0;
     commonGainDb = 0.0;
 
-    for (auto& channel : ring)
-        std::fill (std::begin (channel), std::end (channel), 0.0);
+    for (auto& frame : ring)
+        frame = Double2 {};
     ringPos = 0;
 
     scopePeak = 0.0;
@@ -279,7 +248,7 @@ void TransientEngine::process (float* const* channels, int numSamples, const flo
     if (channels == nullptr || channelCount < 1 || numSamples <= 0)
         return;
 
-    // Self-detection reads each sample before the same loop iteration overwrites it.
+    // Self-detection reads each chunk of samples before the engine overwrites it.
     const float* const* detect = key != nullptr ? key : channels;
 
     // One loop per profile, character and channel count, so that band counts,
@@ -318,20 +287,26 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     constexpr int nb = bandCount (P);
     constexpr bool isClassic = C == Character::classic;
     constexpr bool isSmooth = C == Character::smooth;
-    constexpr auto bandDim = (std::size_t) nb, laneDim = (std::size_t) NC;
+    constexpr auto bandDim = (std::size_t) nb;
 
-    // Hot state lives in locals for the call, with the channels of each filter
-    // section side by side so that both run in one vector operation.
-    LaneSection<NC> filters[bandDim][2];
-    for (int j = 0; j < nb; ++j)
-        for (int n = 0; n < sectionCount (P, j); ++n)
-            filters[j][n].load (bandFilters[j], n);
-    LaneSection<NC> xover[2];
-    for (int n = 0; n < 2; ++n)
-        xover[n].load (crossover, n);
+    // Both channels run side by side in the lanes of every Double2. A mono engine
+    // feeds its one channel to both lanes: the peak of two equal values, and the
+    // mean power of two equal values, are that channel's own.
+    const float* const detectLeft = detect[0];
+    const float* const detectRight = detect[NC - 1];
+    float* const left = channels[0];
+    float* const right = channels[NC - 1];
+
+    // Hot state lives in locals for the call, so that it can stay in registers.
+    StereoSection filters[bandDim][2];
     BandState st[bandDim];
-    for (int j = 0; j < nb; ++j)
+    forEachIndex<nb> ([&] (auto band)
+    {
+        constexpr int j = decltype (band)::value;
+        forEachIndex<sectionCount (P, j)> ([&] (auto n) { filters[j][decltype (n)::value] = bandFilters[j][decltype (n)::value]; });
         st[j] = bandState[j];
+    });
+    StereoSection xover[2] { crossover[0], crossover[1] };
 
     double sa = smoothedAttack, ss = smoothedSustain;
     double follower = dipFollower, common = commonGainDb, windowPeak = scopePeak;
@@ -348,6 +323,8 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     const double perHoldoff = holdoff > 0 ? 1.0 / holdoff : 0.0;
     const int delay = std::clamp (lookahead, 0, ringSize - 1);
     const int decimation = std::max (1, scopeDecimation);
+    const double release = peakRelease, rmsAverage = rmsCoef;
+    const Double2 riseA = fastLongRise, fallA = fastLongFall, riseB = slowShortRise, fallB = slowShortFall;
     int hold[bandDim];
     double attackWeight[bandDim], sustainWeight[bandDim];
     for (int j = 0; j < nb; ++j)
@@ -357,12 +334,14 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
         sustainWeight[j] = bands[j].sustainWeight;
     }
 
-    // The work runs in passes over short chunks: only the filters, envelopes and
-    // gain smoother carry state from sample to sample, so the logarithms and
+    // The work runs in passes over short chunks. Only the filters, envelopes and
+    // smoothers carry state from sample to sample; the logarithms and
     // exponentials in between are free to overlap across samples.
     constexpr int chunk = 64;
-    double detected[chunk];                  // band 0's detector value, for the scope
-    double ratios[bandDim][chunk][2], level[bandDim][chunk]; // attack and sustain ratio
+    double detectorIn[bandDim][chunk];
+    Double2 ratios[bandDim][chunk];    // (fast / slow, long / short)
+    double level[bandDim][chunk];
+    double detected[chunk];            // band 0's detector value, for the scope
     double attackDetector[chunk], attackCurve[chunk], sustainCurve[chunk];
     double commonDb[chunk], tiltDb[chunk], gainLow[chunk], gainHigh[chunk];
 
@@ -370,58 +349,38 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     {
         const int count = std::min (chunk, numSamples - start);
 
-        // 1. Detection, band by band: first the filters, then peak hold and
-        // envelopes, each a short loop whose state fits in registers.
-        const auto detectBand = [&] (auto bandTag)
+        // 1. Detection filters, the bands side by side so that their chains overlap.
+        for (int i = 0; i < count; ++i)
         {
-            constexpr int j = decltype (bandTag)::value;
-            constexpr int numSections = sectionCount (P, j);
-
-            double t[chunk];
+            const Double2 d = Double2 { detectLeft[start + i], detectRight[start + i] } + splat (keyOffset);
+            forEachIndex<nb> ([&] (auto band)
             {
-                LaneSection<NC> sections[(std::size_t) numSections];
-                for (int n = 0; n < numSections; ++n)
-                    sections[n] = filters[j][n];
-                for (int i = 0; i < count; ++i)
+                constexpr int j = decltype (band)::value;
+                Double2 y = d;
+                forEachIndex<sectionCount (P, j)> ([&] (auto n) { y = filters[j][decltype (n)::value].process (y); });
+
+                double v;
+                if constexpr (isSmooth)
                 {
-                    double y[laneDim];
-                    for (int ch = 0; ch < NC; ++ch)
-                        y[ch] = (double) detect[ch][start + i] + keyOffset;
-                    for (int n = 0; n < numSections; ++n)
-                        sections[n].process (y);
-
-                    double v;
-                    if constexpr (isSmooth)
-                    {
-                        double power = 0.0;
-                        for (int ch = 0; ch < NC; ++ch)
-                            power += y[ch] * y[ch];
-                        v = std::sqrt (power / NC);
-                    }
-                    else
-                    {
-                        v = std::abs (y[0]);
-                        for (int ch = 1; ch < NC; ++ch)
-                            v = std::max (v, std::abs (y[ch]));
-                    }
-                    t[i] = std::max (v, floorLevel);
+                    const Double2 power = y * y;
+                    v = std::sqrt ((power[0] + power[1]) / 2.0);
                 }
-                for (int n = 0; n < numSections; ++n)
-                    filters[j][n] = sections[n];
-            }
+                else
+                {
+                    v = std::max (std::abs (y[0]), std::abs (y[1]));
+                }
+                detectorIn[j][i] = std::max (v, floorLevel);
+            });
+        }
 
-            BandState b = st[j];
-            const int holdLength = hold[j];
-            const double release = peakRelease, rms = rmsCoef;
-            double rise[numEnvelopes], fall[numEnvelopes];
-            for (int e = 0; e < numEnvelopes; ++e)
+        // 2. Peak hold and envelopes.
+        for (int i = 0; i < count; ++i)
+        {
+            forEachIndex<nb> ([&] (auto band)
             {
-                rise[e] = envRise[e];
-                fall[e] = envFall[e];
-            }
-            for (int i = 0; i < count; ++i)
-            {
-                double v = t[i];
+                constexpr int j = decltype (band)::value;
+                auto& b = st[j];
+                double v = detectorIn[j][i];
 
                 // Peak hold without branches (the audio decides them, so they would
                 // mispredict): a level within about 0.5 dB re-arms the hold, a new
@@ -430,32 +389,26 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
                 const bool rearm = v >= 0.9441 * b.peak;
                 const bool keep = rearm || b.holdCount > 0;
                 b.peak = std::max (v, b.peak + (v - b.peak) * (keep ? 0.0 : release));
-                b.holdCount = rearm ? holdLength : std::max (b.holdCount - 1, 0);
+                b.holdCount = rearm ? hold[j] : std::max (b.holdCount - 1, 0);
                 v = b.peak;
 
                 if constexpr (isSmooth)
                 {
-                    b.meanSquare += (v * v - b.meanSquare) * rms;
+                    b.meanSquare += (v * v - b.meanSquare) * rmsAverage;
                     v = std::max (floorLevel, std::sqrt (std::max (0.0, b.meanSquare)));
                 }
 
-                for (int e = 0; e < numEnvelopes; ++e)
-                    b.env[e] += (v - b.env[e]) * (v > b.env[e] ? rise[e] : fall[e]);
-
-                // fast / slow and long / short
-                for (int r = 0; r < 2; ++r)
-                    ratios[j][i][r] = b.env[r] / b.env[r + 2];
-                level[j][i] = std::max (b.env[longEnv], b.env[fastEnv]);
+                const Double2 vv = splat (v);
+                b.fastLong = b.fastLong + (vv - b.fastLong) * selectGreater (vv, b.fastLong, riseA, fallA);
+                b.slowShort = b.slowShort + (vv - b.slowShort) * selectGreater (vv, b.slowShort, riseB, fallB);
+                ratios[j][i] = b.fastLong / b.slowShort;
+                level[j][i] = std::max (b.fastLong[1], b.fastLong[0]);
                 if constexpr (j == 0)
                     detected[i] = v;
-            }
-            st[j] = b;
-        };
-        detectBand (std::integral_constant<int, 0>());
-        if constexpr (nb > 1)
-            detectBand (std::integral_constant<int, 1>());
+            });
+        }
 
-        // 2. Detectors in dB, band weighting and the curves. No state: every sample stands alone.
+        // 3. Detectors in dB, band weighting and the curves: every sample stands alone.
         // An amount that is and stays zero needs no curve: its term is zero anyway.
         const bool attackCurveNeeded = isClassic || attackTarget != 0.0 || sa != 0.0;
         const bool sustainCurveNeeded = sustainTarget != 0.0 || ss != 0.0;
@@ -465,8 +418,9 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             for (int j = 0; j < nb; ++j)
             {
                 // Ratios within the 0.5 dB offset give 0 without a logarithm.
-                attackDb[j] = ratios[j][i][0] > offsetRatio ? std::max (0.0, dbPerNeper * std::log (ratios[j][i][0]) - 0.5) : 0.0;
-                sustainDb[j] = ratios[j][i][1] > offsetRatio ? std::max (0.0, dbPerNeper * std::log (ratios[j][i][1]) - 0.5) : 0.0;
+                const double attackRatio = ratios[j][i][0], sustainRatio = ratios[j][i][1];
+                attackDb[j] = attackRatio > offsetRatio ? std::max (0.0, dbPerNeper * std::log (attackRatio) - 0.5) : 0.0;
+                sustainDb[j] = sustainRatio > offsetRatio ? std::max (0.0, dbPerNeper * std::log (sustainRatio) - 0.5) : 0.0;
             }
 
             double A = 0.0, S = 0.0;
@@ -486,11 +440,12 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
                     const double a = attackWeight[j] * attackDb[j], s = sustainWeight[j] * sustainDb[j];
                     if (a <= 0.0 && s <= 0.0)
                         continue;
-                    // Full weight within 12 dB of the loudest band, none from 24 dB below it.
-                    const double below = loudest / level[j][i];
-                    const double w = below <= fullWeightRatio ? 1.0
-                                   : below >= zeroWeightRatio ? 0.0
-                                   : std::clamp ((24.0 - dbPerNeper * std::log (below)) / 12.0, 0.0, 1.0);
+                    // Full weight within 12 dB of the loudest band, none from 24 dB below it;
+                    // only the ramp in between needs the level difference in dB.
+                    const double l = level[j][i];
+                    const double w = loudest <= fullWeightRatio * l ? 1.0
+                                   : loudest >= zeroWeightRatio * l ? 0.0
+                                   : std::clamp ((24.0 - dbPerNeper * std::log (loudest / l)) / 12.0, 0.0, 1.0);
                     A = std::max (A, w * a);
                     S = std::max (S, w * s);
                 }
@@ -504,7 +459,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             sustainCurve[i] = sustainCurveNeeded && S > 0.0 ? tanhOfPositive (sustainScale * S) : 0.0;
         }
 
-        // 3. Amount smoothers, sustain hold-off, dip and the common gain smoother.
+        // 4. Amount smoothers, sustain hold-off, dip, the common gain smoother and the scope.
         for (int i = 0; i < count; ++i)
         {
             // A smoother that has arrived snaps to its target, so that a zero
@@ -561,7 +516,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             }
         }
 
-        // 4. Gains, above and below the crossover (the same unless Smooth tilts them).
+        // 5. Gains, above and below the crossover (the same unless Smooth tilts them).
         for (int i = 0; i < count; ++i)
         {
             if constexpr (isSmooth)
@@ -575,44 +530,40 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             }
         }
 
-        // 5. The delayed audio: crossover and gain, written in place of the input.
+        // 6. The delayed audio: crossover and gain, written in place of the input.
         for (int i = 0; i < count; ++i)
         {
-            const int readPos = (pos - delay) & (ringSize - 1);
-            double xd[laneDim], lp[laneDim];
-            for (int ch = 0; ch < NC; ++ch)
-            {
-                ring[ch][pos] = channels[ch][start + i];
-                xd[ch] = lp[ch] = ring[ch][readPos];
-            }
-            // Always run, so the crossover has no stale state when the tilt comes in.
-            xover[0].process (lp);
-            xover[1].process (lp);
+            // Read both inputs before writing: a mono engine's two lanes are one channel.
+            ring[pos] = Double2 { left[start + i], right[start + i] };
+            const Double2 xd = ring[(pos - delay) & (ringSize - 1)];
+            pos = (pos + 1) & (ringSize - 1);
 
-            const double gLow = gainLow[i];
+            // Always run, so the crossover has no stale state when the tilt comes in.
+            const Double2 lp = xover[1].process (xover[0].process (xd));
+
+            Double2 out;
             if constexpr (isSmooth)
             {
-                const double gHigh = gainHigh[i];
-                const bool split = std::abs (gHigh - gLow) > 1e-9;
-                for (int ch = 0; ch < NC; ++ch)
-                    channels[ch][start + i] = (float) (split ? gHigh * xd[ch] + (gLow - gHigh) * lp[ch] : gLow * xd[ch]);
+                const double gLow = gainLow[i], gHigh = gainHigh[i];
+                out = std::abs (gHigh - gLow) > 1e-9 ? gHigh * xd + (gLow - gHigh) * lp : gLow * xd;
             }
             else
             {
-                for (int ch = 0; ch < NC; ++ch)
-                    channels[ch][start + i] = (float) (gLow * xd[ch]);
+                out = gainLow[i] * xd;
             }
-            pos = (pos + 1) & (ringSize - 1);
+            right[start + i] = (float) out[1];
+            left[start + i] = (float) out[0];
         }
     }
 
-    for (int j = 0; j < nb; ++j)
-        for (int n = 0; n < sectionCount (P, j); ++n)
-            filters[j][n].store (bandFilters[j], n);
-    for (int n = 0; n < 2; ++n)
-        xover[n].store (crossover, n);
-    for (int j = 0; j < nb; ++j)
+    forEachIndex<nb> ([&] (auto band)
+    {
+        constexpr int j = decltype (band)::value;
+        forEachIndex<sectionCount (P, j)> ([&] (auto n) { bandFilters[j][decltype (n)::value] = filters[j][decltype (n)::value]; });
         bandState[j] = st[j];
+    });
+    crossover[0] = xover[0];
+    crossover[1] = xover[1];
     smoothedAttack = sa;
     smoothedSustain = ss;
     dipFollower = follower;

@@ -2,6 +2,7 @@
 
 #include "Biquad.h"
 #include "DetectionBand.h"
+#include "Double2.h"
 
 #include <atomic>
 #include <cstdint>
@@ -67,6 +68,39 @@ private:
     static constexpr int ringSize = 512;
     static constexpr int holdoffSaturation = 16777216;
 
+    /** A filter section running both channels at once: the coefficients of one
+        Biquad, and each channel's own state in one lane. */
+    struct StereoSection
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        Double2 x1 {}, x2 {}, y1 {}, y2 {};
+
+        void setCoefficients (const Biquad& b) noexcept { b0 = b.b0; b1 = b.b1; b2 = b.b2; a1 = b.a1; a2 = b.a2; }
+        void clear() noexcept { x1 = x2 = y1 = y2 = Double2 {}; }
+
+        Double2 process (Double2 x) noexcept
+        {
+            // Same terms as Biquad; the previous output enters last, so that the
+            // sample-to-sample chain is one multiply and one subtract.
+            const Double2 y = b0 * x + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+
+    struct BandState
+    {
+        double peak = 1e-9;
+        int holdCount = 0;
+        double meanSquare = 0.0;
+        // The four envelope followers, paired so that both detector ratios are
+        // one division: (fast, long) over (slow, short).
+        Double2 fastLong { 1e-9, 1e-9 }, slowShort { 1e-9, 1e-9 };
+    };
+
     template <Profile, Character, int numLanes>
     void run (float* const* channels, int numSamples, const float* const* detect) noexcept;
 
@@ -75,10 +109,7 @@ private:
     Character builtCharacter = Character::natural;
     DetectionBand bands[maxBands];
     int numBands = 0;
-    // The four envelope followers of a band, ordered so that both detector
-    // ratios are element-wise: (fast, long) over (slow, short).
-    enum Envelope { fastEnv, longEnv, slowEnv, shortEnv, numEnvelopes };
-    double envRise[numEnvelopes] {}, envFall[numEnvelopes] {};
+    Double2 fastLongRise {}, fastLongFall {}, slowShortRise {}, slowShortFall {};
     double peakRelease = 1.0, rmsCoef = 1.0;
     int holdoffSamples = 0;
 
@@ -88,17 +119,9 @@ private:
     double balance = 1.0, gainCoef = 1.0, slewLimitDb = 0.0;
     double profileDepth = 0.5;
 
-    // Signal state.
-    Biquad bandFilters[maxBands][maxChannels][DetectionBand::maxSections];
-    Biquad crossover[maxChannels][2];
-
-    struct BandState
-    {
-        double peak = 1e-9;
-        int holdCount = 0;
-        double meanSquare = 0.0;
-        double env[numEnvelopes] { 1e-9, 1e-9, 1e-9, 1e-9 };
-    };
+    // Signal state. Lane k of every Double2 belongs to channel k.
+    StereoSection bandFilters[maxBands][DetectionBand::maxSections];
+    StereoSection crossover[2];
     BandState bandState[maxBands];
 
     double smoothedAttack = 0.0, smoothedSustain = 0.0;
@@ -106,7 +129,7 @@ private:
     double dipFollower = 0.0;
     double commonGainDb = 0.0;
 
-    double ring[maxChannels][ringSize] {};
+    Double2 ring[ringSize] {};
     int ringPos = 0;
 
     double scopePeak = 0.0;

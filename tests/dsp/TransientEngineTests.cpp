@@ -150,7 +150,7 @@ struct PlainEngine
     };
 
     // What the last sample did, for the error budget of a comparison.
-    struct Trace { double gHigh, gLow, xd[2], lp[2]; };
+    struct Trace { double gHigh, gLow, xd[2], lp[2], detected, commonDb; };
 
     double sr;
     int channels, lookahead;
@@ -283,6 +283,8 @@ struct PlainEngine
             att[j] = std::max (0.0, 20 * std::log10 (b.fast / b.slow) - 0.5);
             sus[j] = std::max (0.0, 20 * std::log10 (b.longE / b.shortE) - 0.5);
             level[j] = std::max (b.longE, b.fast);
+            if (j == 0)
+                trace.detected = t;
         }
         double lmax = 1e-9;
         for (int j = 0; j < numBands; ++j)
@@ -325,6 +327,7 @@ struct PlainEngine
         const double gLow = std::pow (10.0, std::clamp (common - tilt, -30.0, 18.0) / 20);
         trace.gHigh = gHigh;
         trace.gLow = gLow;
+        trace.commonDb = common;
 
         for (int k = 0; k < channels; ++k)
         {
@@ -463,7 +466,7 @@ TEST (TransientEngine, MatchesThePlainFormulas)
                     done += (size_t) n;
                     blockSize = blockSize * 3 % 1021 + 1;
                 }
-                EXPECT_LT (worstDb, 0.002);
+                EXPECT_LT (worstDb, 0.001);
             }
 }
 
@@ -823,30 +826,41 @@ TEST (TransientEngine, ResetClearsSignalStateAndScope)
     }
 }
 
-/** One scope entry per decimation window, whatever the block sizes; the entry
-    holds the window's peak level and the gain at its end. */
+/** One scope entry per decimation window, whatever the block sizes: the
+    window's peak of band 0's detector value in dB, and the common gain at the
+    window's end. The ring wraps after 400 entries. */
 TEST (TransientEngine, ScopeWritesOneEntryPerWindow)
 {
-    auto e = makeEngine (Profile::snare, Character::natural, 1.0, 0.0);
-    const auto key = drumLoop (48000.0, 2.5, 0.25, 4);
-    const auto out = render (*e, constant (key.size(), 1.0f), &key, 333);
+    auto e = makeEngine (Profile::bus, Character::smooth, 1.0, -0.5);
+    PlainEngine plain (*e);
+    const auto in = drumLoop (48000.0, 2.5, 0.25, 4);
+    render (*e, in, nullptr, 333);
 
-    const auto entries = (std::int64_t) key.size() / 240; // 500: the ring has wrapped
-    EXPECT_EQ (e->scopeCount.load(), entries);
-    EXPECT_EQ (e->scopeWrite.load(), (int) (entries % TransientEngine::scopeSize));
+    const auto entries = (std::int64_t) in.size() / 240; // 500
+    ASSERT_EQ (e->scopeCount.load(), entries);
+    ASSERT_EQ (e->scopeWrite.load(), (int) (entries % TransientEngine::scopeSize));
 
-    // The newest entry closes at the last full window: its gain is the gain applied there.
-    const int newest = (e->scopeWrite.load() + TransientEngine::scopeSize - 1) % TransientEngine::scopeSize;
-    EXPECT_NEAR (e->scopeGainDb[newest].load(), toDb (out.left[(size_t) (entries * 240 - 1)]), 1e-4);
-
-    float loudest = -200.0f, quietest = 200.0f;
-    for (int i = 0; i < TransientEngine::scopeSize; ++i)
+    std::vector<double> levelDb, gainDb;
+    double peak = 0.0;
+    for (size_t i = 0; i < in.size(); ++i)
     {
-        loudest = std::max (loudest, e->scopeLevelDb[i].load());
-        quietest = std::min (quietest, e->scopeLevelDb[i].load());
+        double d[2] { in.left[i], in.right[i] }, io[2] { in.left[i], in.right[i] };
+        plain.step (d, io);
+        peak = std::max (peak, plain.trace.detected);
+        if ((i + 1) % 240 == 0)
+        {
+            levelDb.push_back (toDb (std::max (1e-5, peak)));
+            gainDb.push_back (plain.trace.commonDb);
+            peak = 0.0;
+        }
     }
-    EXPECT_GT (loudest, -20.0f);
-    EXPECT_LT (quietest, loudest - 20.0f);
-    EXPECT_GE (quietest, -100.0f);
+
+    // Entry n sits at n mod 400; the last 400 are still there.
+    for (auto n = entries - TransientEngine::scopeSize; n < entries; ++n)
+    {
+        const auto at = (int) (n % TransientEngine::scopeSize);
+        ASSERT_NEAR (e->scopeLevelDb[at].load(), levelDb[(size_t) n], 1e-3) << "entry " << n;
+        ASSERT_NEAR (e->scopeGainDb[at].load(), gainDb[(size_t) n], 1e-3) << "entry " << n;
+    }
 }
 } // namespace
