@@ -8,6 +8,4 @@ inline constexpr double kStrength[3][3] = { { 1.8, 3.6, 1.0 }, { 2.2, 1.2, 1.0 }
 /** Attack-time and sustain-time bases, per character. */
 inline constexpr double kTimeBase[3][2] = { { 1.0, 0.5 }, { 1.0, 0.5 }, { 0.35, 0.5 } };
 inline constexpr double kSustainHoldoffMs[3] = { 8.0, 6.0, 7.0 };
-/** The preset each tab starts on. */
-inline constexpr int kTabStartPreset[3] = { 0, 20, 73 };
 } // namespace knurl

@@ -1,21 +1,51 @@
 #pragma once
 
+#include "AboutBox.h"
+#include "Face.h"
+#include "Theme.h"
+
+#include <kit/Text.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class KnurlProcessor;
 
-/** The plug-in window.
-
-    NOT BUILT YET: a black 560 × 475 canvas. The panel, its zoom and its
-    controls arrive with the editor; until then every setting is reached
-    through the host's parameters. */
-class KnurlEditor : public juce::AudioProcessorEditor
+/**
+    The plug-in window: the Face and the About box on a 560 × 475 design canvas that is scaled
+    as a whole with the window (75 to 200 %, the zoom saved with the session as "zoom").
+    Drives the Face every 33 ms, takes undo and redo keys, and opens and closes the usage session.
+*/
+class KnurlEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
+    static constexpr int designWidth = 560, designHeight = 475;
+    static constexpr int minZoom = 75, maxZoom = 200, defaultZoom = 100;
+
     explicit KnurlEditor (KnurlProcessor&);
+    ~KnurlEditor() override;
 
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    knurl::ui::Face& getFace() noexcept { return face; }
+    knurl::ui::AboutBox& getAboutBox() noexcept { return about; }
+    /** The zoom in use, as the scale of the design canvas. */
+    float getScale() const noexcept { return content.getTransform().mat00; }
 
 private:
+    void timerCallback() override;
+    void showAbout();
+    void hideAbout();
+    void applyScale (double scale);
+
+    KnurlProcessor& processor;
+    juce::SharedResourcePointer<knurl::ui::Resources> resources; // first: it installs the typeface
+    juce::SharedResourcePointer<kw::kit::Faces> faces;
+    juce::Component content;
+    knurl::ui::Face face;
+    knurl::ui::AboutBox about;
+    bool settingBounds = false; // set while the editor sizes itself, so resized() stores nothing
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnurlEditor)
 };

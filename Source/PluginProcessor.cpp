@@ -1,9 +1,18 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
+#include "XmlText.h"
+
+#include <cmath>
 
 namespace
 {
+// Per-tab property names of the "PRESET" child of a saved state.
+const char* const kKeys[3] = { "kick", "snare", "bus" };
+const char* const kOwn[3] = { "kickOwn", "snareOwn", "busOwn" };
+
+juce::String emDash() { return juce::String::fromUTF8 ("\xe2\x80\x94"); }
+
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
@@ -44,9 +53,37 @@ KnurlProcessor::KnurlProcessor()
 
     // The one curve every instance clips with; built here, never on the audio thread.
     softClip.build (0.22);
+
+    // Reading only: a missing or unreadable file is an empty store, so this also works
+    // where nothing may be written (plug-in scans, the LV2 build step).
+    userPresets.load();
+    applyPreset (knurl::kTabStartPreset[(int) knurl::Mode::bus]);
+
+    history.capture = [this]
+    {
+        const auto xml = stateTree (false).createXml();
+        return xml != nullptr ? xml->toString().toStdString() : std::string();
+    };
+    history.restore = [this] (const std::string& snapshot)
+    {
+        const auto xml = knurl::parseXml (knurl::textFromUtf8 (snapshot.data(), snapshot.size()));
+        applyTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(), false);
+    };
+    history.clock = [] { return juce::Time::getMillisecondCounterHiRes() * 0.001; };
+    tick.startTimer (33);
 }
 
-KnurlProcessor::~KnurlProcessor() = default;
+KnurlProcessor::~KnurlProcessor()
+{
+    // Before any member goes: a tick must never run on a half-destroyed processor.
+    tick.stopTimer();
+}
+
+void KnurlProcessor::Tick::timerCallback() { owner->history.tick(); }
+
+void KnurlProcessor::editBegan() { history.beginGesture(); }
+void KnurlProcessor::noteEdit() { history.noteEdit(); }
+void KnurlProcessor::editEnded() { history.endGesture(); }
 
 juce::AudioProcessorParameter* KnurlProcessor::getBypassParameter() const
 {
@@ -74,6 +111,16 @@ juce::ValueTree KnurlProcessor::stateTree (bool withUi)
     juce::ValueTree root ("KNURL");
     root.setProperty ("version", 1, nullptr);
     root.appendChild (parameters.copyState(), nullptr);
+
+    juce::ValueTree preset ("PRESET");
+    for (int tab = 0; tab < 3; ++tab)
+    {
+        preset.setProperty (kKeys[tab], presetNameFor (tabPreset[tab]), nullptr);
+        if (tabPreset[tab] >= knurl::kUserPresetBase)
+            preset.setProperty (kOwn[tab], 1, nullptr);
+    }
+    root.appendChild (preset, nullptr);
+
     if (withUi)
         root.appendChild (uiState.createCopy(), nullptr);
     return root;
@@ -84,9 +131,59 @@ void KnurlProcessor::applyTree (const juce::ValueTree& tree, bool fromHost)
     if (! tree.hasType ("KNURL"))
         return;
 
-    const auto params = tree.getChildWithName (parameters.state.getType());
-    if (params.isValid())
-        parameters.replaceState (params.createCopy());
+    if (const auto saved = tree.getChildWithName (parameters.state.getType()); saved.isValid())
+    {
+        // The framework leaves a parameter without a "PARAM" child as it was, and would
+        // store a value that is not a number: a missing one takes its default, and every
+        // value is kept inside its range.
+        auto params = saved.createCopy();
+        for (auto* p : getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            if (ranged == nullptr)
+                continue;
+            const auto& range = ranged->getNormalisableRange();
+            const double fallback = range.convertFrom0to1 (ranged->getDefaultValue());
+            bool found = false;
+            for (auto child : params)
+            {
+                if (child.getProperty ("id").toString() != ranged->getParameterID())
+                    continue;
+                found = true;
+                if (! child.hasProperty ("value"))
+                    continue;
+                const double value = child.getProperty ("value");
+                const double kept = std::isfinite (value) ? juce::jlimit ((double) range.start, (double) range.end, value) : fallback;
+                if (kept != value)
+                    child.setProperty ("value", kept, nullptr);
+            }
+            if (! found)
+                params.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->getParameterID() }, { "value", fallback } }), nullptr);
+        }
+        parameters.replaceState (params);
+    }
+
+    if (const auto preset = tree.getChildWithName ("PRESET"); preset.isValid())
+    {
+        for (int tab = 0; tab < 3; ++tab)
+        {
+            const int own = preset.getProperty (kOwn[tab], 0);
+            const auto name = preset.getProperty (kKeys[tab]).toString();
+            int found = -1;
+            if (own == 1)
+            {
+                if (const int position = userPresets.find (tab, name); position >= 0)
+                    found = knurl::kUserPresetBase + position;
+            }
+            else
+            {
+                for (int i = 0; i < knurl::kNumPresets && found < 0; ++i)
+                    if (name == knurl::kPresets[i].name)
+                        found = knurl::kPresets[i].mode == tab ? i : knurl::kTabStartPreset[tab];
+            }
+            tabPreset[tab] = found >= 0 ? found : knurl::kTabStartPreset[tab];
+        }
+    }
 
     const auto ui = tree.getChildWithName ("UI");
     if (fromHost && ui.isValid())
@@ -113,8 +210,107 @@ void KnurlProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KnurlProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    // The framework's XML blob: magic, little-endian text length, the text, a zero byte.
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return;
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length == 0)
+        return;
+    // The text is read through a decoder that tolerates broken UTF-8 and a parser guard,
+    // so a damaged blob is simply ignored.
+    const auto text = knurl::textFromUtf8 (bytes + 8, std::min ((size_t) length, (size_t) sizeInBytes - 8));
+    if (const auto xml = knurl::parseXml (text))
         applyTree (juce::ValueTree::fromXml (*xml), true);
 }
+
+bool KnurlProcessor::mixGainLocked() const { return (bool) uiState.getProperty ("lockMixGain", false); }
+
+juce::String KnurlProcessor::presetNameFor (int index) const
+{
+    if (index < knurl::kUserPresetBase)
+        return knurl::kPresets[juce::jlimit (0, knurl::kNumPresets - 1, index)].name;
+    const int position = index - knurl::kUserPresetBase;
+    return juce::isPositiveAndBelow (position, userPresets.presets.size()) ? userPresets.presets.getReference (position).name
+                                                                            : emDash();
+}
+
+void KnurlProcessor::setForPreset (const char* paramId, float value)
+{
+    auto* param = parameters.getParameter (paramId);
+    const float normalised = param->convertTo0to1 (value);
+    if (std::abs (normalised - param->getValue()) <= 0.0000001f)
+        return;
+    param->beginChangeGesture();
+    param->setValueNotifyingHost (normalised);
+    param->endChangeGesture();
+}
+
+void KnurlProcessor::applyPreset (int index)
+{
+    knurl::UserPreset record;
+    if (index < knurl::kUserPresetBase)
+        record = knurl::UserPreset::from (knurl::kPresets[juce::jlimit (0, knurl::kNumPresets - 1, index)]);
+    else if (const int position = index - knurl::kUserPresetBase; juce::isPositiveAndBelow (position, userPresets.presets.size()))
+        record = userPresets.presets.getReference (position);
+    else
+        return;
+
+    const int tab = juce::jlimit (0, 2, record.mode);
+    tabPreset[tab] = index;
+
+    namespace id = knurl::id;
+    if (tab != knurl::choiceIndex (raw.mode->load(), 3))
+        setForPreset (id::mode, (float) tab);
+
+    const bool locked = mixGainLocked();
+    if (! locked)
+        setForPreset (id::mix, record.mix);
+    setForPreset (id::algorithm, (float) record.algorithm);
+    setForPreset (knurl::kModeIds[tab][0], record.attack);
+    setForPreset (knurl::kModeIds[tab][1], record.sustain);
+    setForPreset (knurl::kModeIds[tab][2], record.mojo);
+    setForPreset (id::detectLow, record.detectLow);
+    setForPreset (id::detectHigh, record.detectHigh);
+    if (! locked)
+    {
+        setForPreset (id::autoGain, record.autoGain ? 1.0f : 0.0f);
+        setForPreset (id::gain, record.gain);
+    }
+    setForPreset (id::presence, record.air ? 1.0f : 0.0f);
+    setForPreset (id::softClip, record.softClip ? 1.0f : 0.0f);
+    setForPreset (id::attackTime, record.attackTime);
+    setForPreset (id::sustainTime, record.sustainTime);
+}
+
+void KnurlProcessor::deleteUserPreset (int index)
+{
+    auto& store = userPresets;
+    const int position = index - knurl::kUserPresetBase;
+    if (! juce::isPositiveAndBelow (position, store.presets.size()))
+        return;
+
+    juce::String shown[3]; // the user preset each tab shows, by name
+    for (int tab = 0; tab < 3; ++tab)
+        if (const int j = tabPreset[tab] - knurl::kUserPresetBase; juce::isPositiveAndBelow (j, store.presets.size()))
+            shown[tab] = store.presets.getReference (j).name;
+
+    store.favourites.removeString (knurl::UserPresets::keyForUser (store.presets.getReference (position)));
+    store.presets.remove (position);
+    store.save();
+
+    for (int tab = 0; tab < 3; ++tab)
+        if (shown[tab].isNotEmpty())
+        {
+            const int j = store.find (tab, shown[tab]);
+            tabPreset[tab] = j >= 0 ? knurl::kUserPresetBase + j : knurl::kTabStartPreset[tab];
+        }
+}
+
+// Rendered at the rate the chain runs at; before any preparation that is the chain's 48 kHz default.
+void KnurlProcessor::playAudition (int index) { auditionPlayer.play (index, sampleRate); }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new KnurlProcessor(); }

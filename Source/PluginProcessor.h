@@ -1,6 +1,9 @@
 #pragma once
 
+#include "FactoryPresets.h"
 #include "Parameters.h"
+#include "UserPresets.h"
+#include "audition/FrameworkThreads.h"
 #include "dsp/AutoGain.h"
 #include "dsp/BandDecay.h"
 #include "dsp/KeyFilter.h"
@@ -9,12 +12,15 @@
 #include <kwcore/colour/SoftClip.h>
 #include <kwcore/colour/TransientEngine.h>
 
+#include <kit/EditListener.h>
+#include <kwcore/app/UndoHistory.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <vector>
 
-class KnurlProcessor : public juce::AudioProcessor
+class KnurlProcessor : public juce::AudioProcessor, public kw::kit::EditListener
 {
 public:
     KnurlProcessor();
@@ -46,10 +52,28 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
-    /** The session state: parameters, and the editor settings when withUi. */
+    /** The session state: parameters, each tab's preset by name, and the editor settings when withUi. */
     juce::ValueTree stateTree (bool withUi);
-    /** Applies a state made by stateTree; fromHost is false for undo and redo. */
+    /** Applies a state made by stateTree; fromHost is false for undo and redo, which
+        leave the editor settings alone. */
     void applyTree (const juce::ValueTree& tree, bool fromHost);
+
+    /** Sets the parameters from a factory preset (0 … 99, clamped) or a user preset
+        (1000 + position; nothing happens when there is none) and shows its tab. Each
+        changed parameter is its own host gesture; unchanged ones stay silent. */
+    void applyPreset (int index);
+    /** The display name of a preset index; "—" for a user position that holds nothing. */
+    juce::String presetNameFor (int index) const;
+    /** Removes user preset index (1000 + position) and its favourite key, saves the
+        store, and keeps every tab on the preset it showed (or its start preset). */
+    void deleteUserPreset (int index);
+    /** The editor's "lockMixGain": presets then leave mix, auto gain and gain alone. */
+    bool mixGainLocked() const;
+
+    // User edits, reported by the editor's controls; they become undo steps.
+    void editBegan() override;
+    void noteEdit() override;
+    void editEnded() override;
 
     juce::AudioProcessorValueTreeState parameters;
     juce::ValueTree uiState { "UI" };
@@ -57,7 +81,14 @@ public:
     kwcore::colour::TransientEngine mainEngine;
     kwcore::colour::TransientEngine splitEngines[2];
 
-    int tabPreset[3] { 0, 20, 73 };
+    int tabPreset[3] { knurl::kTabStartPreset[0], knurl::kTabStartPreset[1], knurl::kTabStartPreset[2] };
+
+    /** The comparison slots A and B and the active one; the editor's alone, never saved. */
+    juce::ValueTree abStates[2];
+    int abIndex = 0;
+
+    knurl::UserPresets userPresets;
+    kwcore::app::UndoHistory history;
 
     // Shared with the editor; written by the audio thread unless noted.
     std::atomic<bool> listen { false }; // written by the editor
@@ -67,8 +98,23 @@ public:
     std::atomic<float> autoGainDb { 0.0f };
     std::atomic<int> stereoModeInUse { (int) knurl::StereoMode::stereo };
 
+    /** Plays clip 0 … 39 in place of the input, looped, from when its render arrives;
+        any other index stops the audition (message thread). */
+    void playAudition (int index);
+    knurl::audition::Player auditionPlayer { knurl::audition::frameworkThreads() };
+
 private:
+    /** Drives the undo history every 33 ms on the message thread. */
+    struct Tick : juce::Timer
+    {
+        explicit Tick (KnurlProcessor& p) : owner (&p) {}
+        void timerCallback() override;
+        KnurlProcessor* owner;
+    };
+
     static BusesProperties busLayout();
+    /** Sets one parameter in its own units as its own host gesture, when it changes. */
+    void setForPreset (const char* paramId, float value);
 
     struct Raw
     {
@@ -145,6 +191,8 @@ private:
 
     Smoothed airAmount, mixAmount, listenAmount, clipAmount, bypassAmount, busShelfDb;
     SmoothedGain outputGain;
+
+    Tick tick { *this }; // last, so it is the first thing destroyed; stopped before that anyway
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnurlProcessor)
 };

@@ -144,7 +144,7 @@ void KnurlProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
     processedChannels = getTotalNumOutputChannels() >= 2 ? 2 : 1;
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
 
-    // The audition player's rate change joins here when the audition lands.
+    auditionPlayer.setSampleRate (sampleRate);
 
     for (auto& b : sidechainBuffer) b.assign ((size_t) std::max (maximumBlockSize, minWorkSize), 0.0f);
     midSideKey.assign ((size_t) std::max (maximumBlockSize, minWorkSize), 0.0f);
@@ -213,7 +213,7 @@ void KnurlProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     for (int ch = n; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
-    // The audition player substitutes its loop for the input here once the audition lands.
+    auditionPlayer.substituteInput (buffer.getArrayOfWritePointers(), n, numSamples);
 
     float* const* channels = buffer.getArrayOfWritePointers();
     raisePeak (inputPeak, peakOf (channels, n, numSamples));

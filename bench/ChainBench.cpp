@@ -35,6 +35,9 @@ void set (KnurlProcessor& p, const char* id, float value)
 void runChain (benchmark::State& state, int tab)
 {
     KnurlProcessor processor;
+    // The layout's defaults, not the start preset, so the figures stay comparable.
+    for (auto* param : processor.getParameters())
+        param->setValueNotifyingHost (param->getDefaultValue());
     set (processor, "mode", (float) tab);
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);

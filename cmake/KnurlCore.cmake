@@ -6,6 +6,7 @@ pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 add_library(knurl_core STATIC
     Source/Parameters.cpp
@@ -13,7 +14,33 @@ add_library(knurl_core STATIC
     Source/PluginProcessor.cpp
     Source/SignalChain.cpp
     Source/dsp/AutoGain.cpp
-    Source/PluginEditor.cpp)
+    Source/audition/FrameworkThreads.cpp
+    Source/FactoryPresets.cpp
+    Source/UserPresets.cpp
+    Source/XmlText.cpp
+    Source/PluginEditor.cpp
+    Source/Face.cpp
+    Source/AboutBox.cpp
+    Source/Theme.cpp)
+
+# The typeface and the drawings, compiled in as KnurlBinary (KnurlBinary.h). The typeface is
+# taken from Debian's fonts-inter package at build time and is not kept in the repository.
+set(KNURL_FONT_FILE /usr/share/fonts/opentype/inter/Inter-Regular.otf CACHE FILEPATH "The Inter typeface to embed")
+if(NOT EXISTS "${KNURL_FONT_FILE}")
+    message(FATAL_ERROR "${KNURL_FONT_FILE} is missing: install the fonts-inter package (scripts/install-deps.sh)")
+endif()
+file(GLOB KNURL_DRAWINGS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Resources/*.svg)
+list(SORT KNURL_DRAWINGS)
+juce_add_binary_data(knurl_binary HEADER_NAME KnurlBinary.h NAMESPACE KnurlBinary
+    SOURCES ${KNURL_FONT_FILE} ${KNURL_DRAWINGS})
+# JUCE's step reruns only when the list of files changes; an edited drawing must count too.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_knurl_binary/JuceLibraryCode/BinaryData1.cpp
+    APPEND DEPENDS ${KNURL_FONT_FILE} ${KNURL_DRAWINGS})
+set_target_properties(knurl_binary PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+target_link_libraries(knurl_core PRIVATE knurl_binary)
+
+# The plug-in kit's objects (kit/CMakeLists.txt) go into the same archive.
+target_sources(knurl_core PRIVATE $<TARGET_OBJECTS:kw_plugin_kit>)
 
 target_link_libraries(knurl_core
     PRIVATE
@@ -23,7 +50,7 @@ target_link_libraries(knurl_core
         juce::juce_gui_extra
     PUBLIC
         kwcore
-        PkgConfig::FLAC PkgConfig::PNG PkgConfig::JPEG PkgConfig::ZLIB
+        PkgConfig::FLAC PkgConfig::PNG PkgConfig::JPEG PkgConfig::ZLIB PkgConfig::CURL
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
@@ -32,7 +59,8 @@ target_compile_definitions(knurl_core
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
+        # Usage events go out through juce::URL over HTTPS.
+        JUCE_USE_CURL=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_VST3_CAN_REPLACE_VST2=0
         # The hosting tests pump the message loop to receive a plug-in's latency change.

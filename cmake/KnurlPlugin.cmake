@@ -8,6 +8,7 @@ juce_add_plugin(KNURL
     FORMATS VST3 LV2 Standalone
     LV2URI "https://holmvane.com/plugins/knurl"
     IS_SYNTH FALSE
+    NEEDS_CURL TRUE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
     IS_MIDI_EFFECT FALSE

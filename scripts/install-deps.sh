@@ -10,7 +10,7 @@ packages=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
   libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-inter xvfb xauth
+  fonts-inter xvfb xauth x11-utils imagemagick
 )
 
 missing=()

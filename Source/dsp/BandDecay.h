@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kwcore/colour/Biquad.h"
+#include "kwcore/colour/Double2.h"
 
 namespace knurl::dsp
 {
@@ -37,6 +38,18 @@ public:
     double currentOffsetDb() const noexcept { return smoothedOffsetDb; }
 
 private:
+    using Double2 = kwcore::colour::Double2;
+
+    /** The output filter: one set of coefficients, the two channels' states side by side. */
+    struct OutputFilter
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        Double2 x1 {}, x2 {}, y1 {}, y2 {};
+    };
+
+    template <bool stereo, bool highPass>
+    void run (float* left, float* right, int numSamples) noexcept;
+
     void designOutput (double dB) noexcept;
 
     // Configuration
@@ -51,12 +64,13 @@ private:
     double gainTowardTarget = 0.0;
     double gainTowardZero = 0.0;
     double amountSmoothing = 0.0;
+    // The design's terms that do not depend on the gain.
+    double designCos = 1.0, designSin = 0.0, shelfSlopeTerm = 0.0;
 
     // Detector: two low-pass sections, then an optional high-pass.
     kwcore::colour::Biquad detectorLowPass[2], detectorHighPass;
 
-    // Output filter: shared coefficients, one state per channel.
-    kwcore::colour::Biquad output[2];
+    OutputFilter output;
 
     // State
     double inputPeak = 0.0;

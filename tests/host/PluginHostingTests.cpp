@@ -175,6 +175,7 @@ TEST_P (Hosted, PassesAudioAlignedByItsLatency)
     ASSERT_NE (plugin, nullptr);
     hostedParameter (*plugin, GetParam(), 15)->setValue (0.0f); // Mix 0
     hostedParameter (*plugin, GetParam(), 14)->setValue (0.0f); // Soft Clip off
+    hostedParameter (*plugin, GetParam(), 16)->setValue (0.0f); // Auto Gain off
     prepareLikeAHost (*plugin, 48000.0, 512);
 
     const auto input = testsignals::drumHits (2, 512 * 40, 48000.0);

@@ -60,7 +60,7 @@ TEST (ParameterLayout, HostSeesTheParametersInOrderWithDefaults)
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->getParameterID(), kLayout[i].id) << i;
         EXPECT_EQ (p->getName (1024), kLayout[i].name) << i;
-        EXPECT_EQ (p->getCurrentValueAsText(), kLayout[i].defaultText) << kLayout[i].id;
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 1024), kLayout[i].defaultText) << kLayout[i].id;
         EXPECT_EQ (p->getVersionHint(), 1) << kLayout[i].id;
     }
     EXPECT_EQ (processor.getBypassParameter(), params[0]);

@@ -7,9 +7,17 @@ using testsignals::maxDifference;
 
 namespace
 {
+// Every parameter at the layout's default (a new processor starts on a preset instead).
+void defaults (ProcessorHarness& h)
+{
+    for (auto* param : h.processor.getParameters())
+        param->setValueNotifyingHost (param->getDefaultValue());
+}
+
 // Everything that colours the sound set to neutral, so the chain's routing shows.
 void neutral (ProcessorHarness& h)
 {
+    defaults (h);
     h.set ("softClip", 0.0f);
     h.set ("busMojo", 50.0f);
     h.set ("busAttack", 0.0f);
@@ -36,6 +44,7 @@ TEST (SignalChain, MixZeroIsTheInputDelayedByTheLookahead)
     for (const auto& c : cases)
     {
         ProcessorHarness h;
+        defaults (h);
         h.set ("mix", 0.0f);
         h.set ("softClip", 0.0f);
         h.prepare (c.rate, c.block, c.channels);
@@ -81,10 +90,12 @@ TEST (SignalChain, BypassRampsToTheDelayedInputWithin10msAndBack)
 {
     const auto input = testsignals::drumHits (2, 48000, 48000.0);
     ProcessorHarness reference;
+    defaults (reference);
     reference.prepare (48000.0, 480);
     const auto processed = reference.run (input, 480);
 
     ProcessorHarness h;
+    defaults (h);
     h.prepare (48000.0, 480);
     juce::AudioBuffer<float> output (2, input.getNumSamples());
     juce::MidiBuffer midi;
@@ -118,6 +129,8 @@ TEST (SignalChain, SidechainOnWithoutKeyChannelsActsAsOff)
 {
     const auto input = testsignals::drumHits (2, 24000, 48000.0);
     ProcessorHarness off, on;
+    defaults (off);
+    defaults (on);
     on.set ("sidechain", 1.0f);
     off.prepare (48000.0, 512);
     on.prepare (48000.0, 512);
@@ -127,6 +140,7 @@ TEST (SignalChain, SidechainOnWithoutKeyChannelsActsAsOff)
     EXPECT_EQ (maxDifference (a, b), 0.0f);
 
     ProcessorHarness keyed;
+    defaults (keyed);
     keyed.set ("sidechain", 1.0f);
     keyed.prepare (48000.0, 512, 2, 1);
     const auto key = testsignals::noise (1, 24000, 0.5f);
@@ -138,6 +152,8 @@ TEST (SignalChain, HostBlocksLargerThanAnnouncedAreProcessedTheSame)
 {
     const auto input = testsignals::drumHits (2, 30000, 48000.0);
     ProcessorHarness announced, exceeded;
+    defaults (announced);
+    defaults (exceeded);
     announced.prepare (48000.0, 4096);
     exceeded.prepare (48000.0, 64);
     EXPECT_EQ (maxDifference (announced.run (input, 4096), exceeded.run (input, 4096)), 0.0f);

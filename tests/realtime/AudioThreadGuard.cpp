@@ -20,22 +20,24 @@ namespace
 thread_local bool armed = false;
 thread_local audiothread::Counts counted;
 
+// Resolved on first use: shared libraries' constructors lock before this file's
+// static initialisers have run.
 template <typename F>
-F next (const char* name)
+F next (F& cached, const char* name)
 {
-    return reinterpret_cast<F> (dlsym (RTLD_NEXT, name));
+    if (cached == nullptr)
+        cached = reinterpret_cast<F> (dlsym (RTLD_NEXT, name));
+    return cached;
 }
 
-// Resolved before any guard is armed.
 using MutexFn = int (*) (pthread_mutex_t*);
 using RwFn = int (*) (pthread_rwlock_t*);
 using CondFn = int (*) (pthread_cond_t*, pthread_mutex_t*);
 using SemFn = int (*) (sem_t*);
-const MutexFn realMutexLock = next<MutexFn> ("pthread_mutex_lock");
-const RwFn realRdLock = next<RwFn> ("pthread_rwlock_rdlock");
-const RwFn realWrLock = next<RwFn> ("pthread_rwlock_wrlock");
-const CondFn realCondWait = next<CondFn> ("pthread_cond_wait");
-const SemFn realSemWait = next<SemFn> ("sem_wait");
+MutexFn realMutexLock = nullptr;
+RwFn realRdLock = nullptr, realWrLock = nullptr;
+CondFn realCondWait = nullptr;
+SemFn realSemWait = nullptr;
 
 void noteAllocation() { if (armed) ++counted.allocations; }
 void noteLock() { if (armed) ++counted.locks; }
@@ -61,11 +63,11 @@ void free (void* p)
     __libc_free (p);
 }
 
-int pthread_mutex_lock (pthread_mutex_t* m) { noteLock(); return realMutexLock (m); }
-int pthread_rwlock_rdlock (pthread_rwlock_t* l) { noteLock(); return realRdLock (l); }
-int pthread_rwlock_wrlock (pthread_rwlock_t* l) { noteLock(); return realWrLock (l); }
-int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m) { noteLock(); return realCondWait (c, m); }
-int sem_wait (sem_t* s) { noteLock(); return realSemWait (s); }
+int pthread_mutex_lock (pthread_mutex_t* m) { noteLock(); return next (realMutexLock, "pthread_mutex_lock") (m); }
+int pthread_rwlock_rdlock (pthread_rwlock_t* l) { noteLock(); return next (realRdLock, "pthread_rwlock_rdlock") (l); }
+int pthread_rwlock_wrlock (pthread_rwlock_t* l) { noteLock(); return next (realWrLock, "pthread_rwlock_wrlock") (l); }
+int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m) { noteLock(); return next (realCondWait, "pthread_cond_wait") (c, m); }
+int sem_wait (sem_t* s) { noteLock(); return next (realSemWait, "sem_wait") (s); }
 }
 
 namespace audiothread

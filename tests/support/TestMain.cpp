@@ -13,6 +13,8 @@ int main (int argc, char** argv)
     if (mkdtemp (home) == nullptr)
         return 1;
     setenv ("HOME", home, 1);
+    unsetenv ("XDG_CONFIG_HOME"); // it would move the per-user folder out of the temporary HOME
+    unsetenv ("XDG_DATA_HOME");
 
     int result = 0;
     {

@@ -1,6 +1,9 @@
 // Drives the knurl-render binary as a user would, on real files.
 #include "support/TestSignals.h"
 
+#include <audition/LoopPlayback.h>
+#include <audition/LoopRender.h>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -133,7 +136,12 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineNamingIt)
         { { "-i", i, "-o", o, "--block", "0" }, 2, "--block" },
         { { "-i", i, "-o", o, "--frobnicate" }, 2, "--frobnicate" },
         { { "-o", o }, 2, "-i" },
-        { { "-i", i, "--demo", "-o", o }, 2, "--demo" },
+        { { "-i", i, "--clip", "0", "-o", o }, 2, "--clip" },
+        { { "--clip", "Cowbell", "-o", o }, 2, "Cowbell" },
+        { { "--clip", "40", "-o", o }, 2, "--clip 40" },
+        { { "--clip", "0", "--seconds", "0", "-o", o }, 2, "--seconds" },
+        { { "--clip", "0", "--rate", "1000", "-o", o }, 2, "--rate" },
+        { { "-i", i, "--seconds", "2", "-o", o }, 2, "--seconds" },
         { { "-i", i, "-o" }, 2, "-o" },
         { { "-i", folder.getChildFile ("missing.wav").getFullPathName(), "-o", o }, 1, "missing.wav" },
         { { "-i", folder.getChildFile ("text.wav").getFullPathName(), "-o", o }, 1, "text.wav" },
@@ -161,18 +169,54 @@ TEST_F (RenderTool, FeedsTheSidechainWhateverItsLength)
     EXPECT_EQ (read (out).getNumSamples(), 24000);
 }
 
-TEST_F (RenderTool, RendersTheBuiltInDemo)
+TEST_F (RenderTool, ListsTheAuditionClips)
 {
-    const auto out = folder.getChildFile ("demo.wav");
-    const auto result = render ({ "--demo", "-o", out.getFullPathName(), "--set", "mode=Kick" });
+    const auto result = render ({ "--list-clips" });
+    EXPECT_EQ (result.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines (result.output.trimEnd());
+    ASSERT_EQ (lines.size(), 40);
+    EXPECT_EQ (lines[0], "0\tKick Tight\t100\tA short, modern kick.");
+    EXPECT_EQ (lines[25], "25\tR&B Bus\t75\tSoft kit under a vocal.");
+    EXPECT_EQ (lines[39], "39\tDrum Bus Weak\t96\tWeak transients across the whole bus.");
+}
+
+TEST_F (RenderTool, RendersAClipThroughKnurlTheSameInEveryRun)
+{
+    const auto out = folder.getChildFile ("clip.wav"), again = folder.getChildFile ("again.wav");
+    const auto result = render ({ "--clip", "0", "-o", out.getFullPathName(), "--set", "mode=Kick" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
     auto reader = open (out);
     EXPECT_EQ (reader->sampleRate, 48000.0);
     EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->lengthInSamples, 4 * 48000);
+    EXPECT_EQ (reader->lengthInSamples, 230400); // one loop: two bars at 100 BPM
     const auto audio = read (out);
     EXPECT_GT (testsignals::rms (audio, 0, 0, audio.getNumSamples()), 0.02);
     EXPECT_LE (audio.getMagnitude (0, audio.getNumSamples()), 1.0f);
+
+    // Another process, the clip by name: the same file to the byte.
+    ASSERT_EQ (render ({ "--clip", "kick tight", "-o", again.getFullPathName(), "--set", "mode=Kick" }).exitCode, 0);
+    EXPECT_TRUE (out.hasIdenticalContentTo (again));
+}
+
+TEST_F (RenderTool, LoopsAClipAsAnAuditionPlaysIt)
+{
+    using namespace knurl::audition;
+    const double rate = 44100.0;
+    const auto loop = renderClip (27, rate);
+    const int frames = (int) (9.5 * rate); // a little more than two and a half loops
+    juce::AudioBuffer<float> expected (2, frames);
+    const float* source[2] = { loop.left.data(), loop.right.data() };
+    int position = 0;
+    playLoop (source, 2, loop.frames(), crossfadeLength (loop.frames(), rate), position, expected.getArrayOfWritePointers(), 2, frames);
+
+    const auto out = folder.getChildFile ("house.wav");
+    const auto result = render ({ "--clip", "House Bus", "--seconds", "9.5", "--rate", "44100", "-o", out.getFullPathName(),
+                                  "--set", "mix=0", "--set", "softClip=off", "--set", "autoGain=off", "--set", "gain=0" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (open (out)->sampleRate, rate);
+    const auto audio = read (out);
+    ASSERT_EQ (audio.getNumSamples(), frames);
+    EXPECT_EQ (testsignals::maxDifference (audio, expected), 0.0f);
 }
 
 TEST_F (RenderTool, PlotsTheGainItApplied)

@@ -1,20 +1,29 @@
 #include "RenderOptions.h"
 
+#include "ClipInput.h"
+
 namespace
 {
 juce::File fileArgument (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
+
+bool isDecimal (const juce::String& text)
+{
+    return text.containsOnly ("0123456789.") && text.containsAnyOf ("0123456789") && text.indexOfChar ('.') == text.lastIndexOfChar ('.');
+}
 } // namespace
 
 juce::String renderUsage()
 {
-    return "usage: knurl-render (-i IN | --demo) -o OUT [--set ID=VALUE]... [--bits 16|24|32] [--block N]\n"
-           "                    [--sidechain FILE] [--plot FILE.png] [--raw] [--quiet]\n"
-           "       knurl-render --list-params\n"
-           "Runs KNURL over an audio file (WAV, AIFF or FLAC) and writes a WAV file.\n"
-           "  --demo          a built-in four-second drum pattern at 48 kHz as the input\n"
+    return "usage: knurl-render (-i IN | --clip NAME|INDEX [--seconds S] [--rate R]) -o OUT [--set ID=VALUE]...\n"
+           "                    [--bits 16|24|32] [--block N] [--sidechain FILE] [--plot FILE.png] [--raw] [--quiet]\n"
+           "       knurl-render --list-params | --list-clips\n"
+           "Runs KNURL over an audio file (WAV, AIFF or FLAC), or one of its audition clips, and writes a WAV file.\n"
+           "  --clip          a built-in drum clip as the input, looped as an audition plays it (see --list-clips)\n"
+           "  --seconds       length of the looped clip (default one loop)\n"
+           "  --rate          sample rate of the clip, 8000 to 384000 (default 48000)\n"
            "  --set ID=VALUE  a parameter in its own units; a choice by index or name, a switch as 0/1/on/off\n"
            "  --bits          16 or 24-bit integer, or 32-bit float (default)\n"
            "  --block         host block size in samples (default 512)\n"
@@ -27,6 +36,7 @@ juce::String renderUsage()
 std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error)
 {
     RenderOptions options;
+    bool secondsGiven = false, rateGiven = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -45,8 +55,35 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             options.help = true;
         else if (arg == "--list-params")
             options.listParams = true;
-        else if (arg == "--demo")
-            options.demo = true;
+        else if (arg == "--list-clips")
+            options.listClips = true;
+        else if (arg == "--clip")
+        {
+            const auto v = value();
+            if (! v)
+                return std::nullopt;
+            options.clip = findClip (*v);
+            if (options.clip < 0)
+            {
+                error = "--clip " + *v + ": no such clip (see --list-clips)";
+                return std::nullopt;
+            }
+        }
+        else if (arg == "--seconds" || arg == "--rate")
+        {
+            const auto v = value();
+            if (! v)
+                return std::nullopt;
+            const double x = isDecimal (*v) ? v->getDoubleValue() : -1.0;
+            if (arg == "--seconds" && (x <= 0.0 || x > 3600.0))
+                error = "--seconds " + *v + ": expected a number of seconds above 0, at most 3600";
+            else if (arg == "--rate" && (x < 8000.0 || x > 384000.0))
+                error = "--rate " + *v + ": expected a sample rate from 8000 to 384000";
+            if (error.isNotEmpty())
+                return std::nullopt;
+            (arg == "--seconds" ? options.seconds : options.rate) = x;
+            (arg == "--seconds" ? secondsGiven : rateGiven) = true;
+        }
         else if (arg == "--raw")
             options.raw = true;
         else if (arg == "--quiet")
@@ -103,12 +140,15 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         }
     }
 
-    if (! options.help && ! options.listParams)
+    if (! options.help && ! options.listParams && ! options.listClips)
     {
-        if (options.input == juce::File() && ! options.demo)
-            error = "-i IN or --demo is required";
-        else if (options.input != juce::File() && options.demo)
-            error = "-i and --demo exclude each other";
+        const bool clip = options.clip >= 0;
+        if (options.input == juce::File() && ! clip)
+            error = "-i IN or --clip NAME|INDEX is required";
+        else if (options.input != juce::File() && clip)
+            error = "-i and --clip exclude each other";
+        else if (! clip && (secondsGiven || rateGiven))
+            error = juce::String (secondsGiven ? "--seconds" : "--rate") + " applies to --clip only";
         else if (options.output == juce::File())
             error = "-o OUT is required";
         if (error.isNotEmpty())

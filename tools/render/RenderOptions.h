@@ -16,7 +16,10 @@ struct RenderOptions
     bool raw = false;
     bool quiet = false;
     bool listParams = false;
-    bool demo = false; // the built-in drum pattern instead of -i
+    bool listClips = false;
+    int clip = -1;        // an audition clip instead of -i
+    double seconds = 0.0; // of the looped clip; 0 for one loop
+    double rate = 48000.0; // of the clip
     bool help = false;
 };
 

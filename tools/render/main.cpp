@@ -1,6 +1,6 @@
 // knurl-render: runs KNURL over audio files from the command line.
 #include "AudioFiles.h"
-#include "DemoInput.h"
+#include "ClipInput.h"
 #include "OfflineRender.h"
 #include "ParameterSettings.h"
 #include "RenderOptions.h"
@@ -57,6 +57,12 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (options->listClips)
+    {
+        std::cout << describeClips();
+        return 0;
+    }
+
     KnurlProcessor processor;
     if (options->listParams)
     {
@@ -70,10 +76,10 @@ int main (int argc, char* argv[])
             return fail (usageError, message);
 
     LoadedAudio input, sidechain;
-    if (options->demo)
+    if (options->clip >= 0)
     {
-        input.sampleRate = 48000.0;
-        input.samples = demoDrums (input.sampleRate);
+        input.sampleRate = options->rate;
+        input.samples = clipInput (options->clip, options->rate, options->seconds);
     }
     else if (const auto message = readAudioFile (options->input, input); message.isNotEmpty())
         return fail (failure, message);

@@ -1,0 +1,239 @@
+// The editor window: zoom, undo and redo keys, the Face's tick, the usage session and the About wiring.
+#include "EditorTestSupport.h"
+
+#include <PluginEditor.h>
+#include <PluginProcessor.h>
+#include <kit/telemetry/Service.h>
+
+namespace
+{
+struct Editor : ::testing::Test
+{
+    KnurlProcessor processor;
+
+    std::unique_ptr<KnurlEditor> open() { return std::make_unique<KnurlEditor> (processor); }
+
+    float gain() const { return processor.parameters.getRawParameterValue ("gain")->load(); }
+    void setGain (float db)
+    {
+        auto* p = processor.parameters.getParameter ("gain");
+        p->setValueNotifyingHost (p->convertTo0to1 (db));
+    }
+
+    juce::var zoom() const { return processor.uiState.getProperty ("zoom"); }
+
+    /** The design canvas's area in the editor, after the zoom. */
+    static juce::Rectangle<float> canvasIn (KnurlEditor& e)
+    {
+        return juce::Rectangle<float> (0, 0, 560, 475).transformedBy (e.getFace().getParentComponent()->getTransform());
+    }
+};
+
+/** Counts changes to a tree's properties. */
+struct PropertyCounter : juce::ValueTree::Listener
+{
+    int count = 0;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++count; }
+};
+
+int countEvents (const juce::String& name)
+{
+    int n = 0;
+    for (const auto& e : kw::kit::telemetry::Service::shared().impl().pendingEvents())
+        n += e.getProperty ("event", {}).toString() == name ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST_F (Editor, OpensAtTheStoredZoom)
+{
+    struct Case
+    {
+        juce::var stored;
+        int width, height;
+        float scale;
+    };
+    const Case cases[] = {
+        { {}, 560, 475, 1.0f },        // never resized
+        { 100, 560, 475, 1.0f },
+        { 150, 840, 713, 1.5f },       // 712.5 rounds up
+        { "150", 840, 713, 1.5f },     // as a restored session brings it back
+        { 75, 420, 356, 0.75f },
+        { 50, 420, 356, 0.75f },       // clamped to 75 %
+        { 300, 1120, 950, 2.0f },      // clamped to 200 %
+        { "large", 560, 475, 1.0f },   // damaged: 100 %
+        { juce::var (std::numeric_limits<double>::quiet_NaN()), 560, 475, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored.toString());
+        if (c.stored.isVoid())
+            processor.uiState.removeProperty ("zoom", nullptr);
+        else
+            processor.uiState.setProperty ("zoom", c.stored, nullptr);
+
+        PropertyCounter writes;
+        processor.uiState.addListener (&writes);
+        const auto editor = open();
+        processor.uiState.removeListener (&writes);
+
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+        EXPECT_FLOAT_EQ (editor->getScale(), c.scale);
+        EXPECT_EQ (writes.count, 0) << "the editor's own sizing must not store a zoom";
+        if (c.stored.isVoid())
+        {
+            EXPECT_FALSE (processor.uiState.hasProperty ("zoom"));
+        }
+    }
+}
+
+TEST_F (Editor, ReopensAfterASessionRoundTripAtTheSameSize)
+{
+    {
+        const auto editor = open();
+        editor->setSize (840, 713);
+    }
+    EXPECT_EQ (zoom(), juce::var (150));
+
+    juce::MemoryBlock session;
+    processor.getStateInformation (session);
+    KnurlProcessor restored;
+    restored.setStateInformation (session.getData(), (int) session.getSize());
+
+    KnurlEditor editor (restored);
+    EXPECT_EQ (editor.getWidth(), 840);
+    EXPECT_EQ (editor.getHeight(), 713);
+    EXPECT_FLOAT_EQ (editor.getScale(), 1.5f);
+}
+
+TEST_F (Editor, ResizingScalesTheCanvasFromTheWidth)
+{
+    const auto editor = open();
+
+    struct Case
+    {
+        int width, zoom;
+        float scale;
+    };
+    const Case cases[] = {
+        { 400, 75, 0.75f },   // below the minimum: the canvas stays at 75 %
+        { 1200, 200, 2.0f },  // above the maximum
+        { 840, 150, 1.5f },
+        { 623, 111, 623.0f / 560.0f },
+        { 434, 78, 434.0f / 560.0f }, // 77.5: ties go to even
+        { 462, 82, 462.0f / 560.0f }, // 82.5
+    };
+    for (const auto& c : cases)
+    {
+        editor->setSize (c.width, (int) std::lround (c.width * 475.0 / 560.0));
+        EXPECT_EQ (zoom(), juce::var (c.zoom)) << c.width;
+        EXPECT_FLOAT_EQ (editor->getScale(), c.scale) << c.width;
+    }
+
+    editor->setSize (400, 339);
+    EXPECT_EQ (canvasIn (*editor), juce::Rectangle<float> (0, 0, 420, 356.25f));
+
+    // A host's constrained resize keeps to the limits and the aspect ratio.
+    editor->setBoundsConstrained ({ 0, 0, 300, 254 });
+    EXPECT_EQ (editor->getWidth(), 420);
+    EXPECT_NEAR (editor->getHeight(), 356, 1);
+    editor->setBoundsConstrained ({ 0, 0, 1500, 1272 });
+    EXPECT_EQ (editor->getWidth(), 1120);
+    EXPECT_NEAR (editor->getHeight(), 950, 1);
+    EXPECT_EQ (zoom(), juce::var (200));
+}
+
+TEST_F (Editor, UndoAndRedoKeys)
+{
+    const auto editor = open();
+    processor.history.tick(); // the baseline, as the processor's first timer tick would store it
+
+    processor.noteEdit();
+    setGain (6.0f);
+
+    const juce::KeyPress plainZ ('z', juce::ModifierKeys::noModifiers, 'z');
+    const juce::KeyPress altZ ('z', juce::ModifierKeys::altModifier, 'z');
+    const juce::KeyPress undo ('z', juce::ModifierKeys::commandModifier, 'z');
+    const juce::KeyPress redo ('Z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 'Z');
+    const juce::KeyPress ctrlY ('y', juce::ModifierKeys::commandModifier, 'y');
+
+    EXPECT_FALSE (editor->keyPressed (plainZ));
+    EXPECT_FALSE (editor->keyPressed (altZ));
+    EXPECT_FALSE (editor->keyPressed (ctrlY));
+    EXPECT_FLOAT_EQ (gain(), 6.0f);
+
+    // The pending edit becomes a step first, and is the one undone.
+    EXPECT_TRUE (editor->keyPressed (undo));
+    EXPECT_FLOAT_EQ (gain(), 0.0f);
+    EXPECT_TRUE (editor->keyPressed (redo));
+    EXPECT_FLOAT_EQ (gain(), 6.0f);
+
+    // Nothing left to redo: still handled, nothing changes.
+    EXPECT_TRUE (editor->keyPressed (redo));
+    EXPECT_FLOAT_EQ (gain(), 6.0f);
+    EXPECT_TRUE (editor->keyPressed (undo));
+    EXPECT_TRUE (editor->keyPressed (undo));
+    EXPECT_FLOAT_EQ (gain(), 0.0f);
+
+    // Undo never touches the editor's own settings.
+    editor->setSize (840, 713);
+    EXPECT_TRUE (editor->keyPressed (redo));
+    EXPECT_EQ (zoom(), juce::var (150));
+}
+
+TEST_F (Editor, TimerTicksTheFaceAndClosingSwitchesListenOff)
+{
+    auto editor = open();
+    processor.inputPeak = 0.5f;
+    processor.outputPeak = 0.25f;
+    processor.listen = true;
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    EXPECT_EQ (processor.inputPeak.load(), 0.0f) << "the tick takes the peaks";
+    EXPECT_EQ (processor.outputPeak.load(), 0.0f);
+
+    editor.reset();
+    EXPECT_FALSE (processor.listen.load());
+}
+
+TEST_F (Editor, OneUsageSessionWhileAnyEditorIsOpen)
+{
+    auto& service = kw::kit::telemetry::Service::shared().impl();
+    ASSERT_FALSE (service.isSessionActive());
+    const auto started = countEvents ("knurl_session_started"), ended = countEvents ("knurl_session_ended");
+
+    auto first = open();
+    EXPECT_TRUE (service.isSessionActive());
+    const auto id = service.currentSessionId();
+    EXPECT_EQ (countEvents ("knurl_session_started"), started + 1);
+
+    KnurlProcessor other;
+    auto second = std::make_unique<KnurlEditor> (other);
+    EXPECT_EQ (service.currentSessionId(), id);
+    EXPECT_EQ (countEvents ("knurl_session_started"), started + 1);
+
+    first.reset();
+    EXPECT_FALSE (service.isSessionActive());
+    EXPECT_EQ (countEvents ("knurl_session_ended"), ended + 1);
+    second.reset();
+    EXPECT_EQ (countEvents ("knurl_session_ended"), ended + 1);
+}
+
+TEST_F (Editor, AboutBoxOpensFromTheFaceAndCloses)
+{
+    const auto editor = open();
+    auto& about = editor->getAboutBox();
+    EXPECT_FALSE (about.isVisible());
+    EXPECT_EQ (about.getBounds(), juce::Rectangle<int> (0, 0, 560, 475));
+    EXPECT_EQ (about.getParentComponent(), editor->getFace().getParentComponent());
+
+    ASSERT_TRUE (editor->getFace().onAbout != nullptr);
+    editor->getFace().onAbout();
+    EXPECT_TRUE (about.isVisible());
+
+    ASSERT_TRUE (about.onClose != nullptr);
+    EXPECT_TRUE (about.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (about.isVisible());
+}
