@@ -1,5 +1,6 @@
 // The whole processor chain, stereo, 48 kHz, 512-sample blocks, on drum-like material.
 // Reports the time per stereo frame and the share of one core that real time costs.
+#include <FactoryPresets.h>
 #include <PluginProcessor.h>
 
 #include <benchmark/benchmark.h>
@@ -32,13 +33,14 @@ void set (KnurlProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-void runChain (benchmark::State& state, int tab)
+/** preset < 0: the sound a new instance starts with; otherwise that factory preset. */
+void runChain (benchmark::State& state, int preset, int algorithm = -1)
 {
     KnurlProcessor processor;
-    // The layout's defaults, not the start preset, so the figures stay comparable.
-    for (auto* param : processor.getParameters())
-        param->setValueNotifyingHost (param->getDefaultValue());
-    set (processor, "mode", (float) tab);
+    if (preset >= 0)
+        processor.applyPreset (preset);
+    if (algorithm >= 0)
+        set (processor, "algorithm", (float) algorithm);
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
 
@@ -62,9 +64,12 @@ void runChain (benchmark::State& state, int tab)
 }
 } // namespace
 
-static void WholeChainBusDefault (benchmark::State& state) { runChain (state, 2); }
-static void WholeChainKick (benchmark::State& state) { runChain (state, 0); }
-static void WholeChainSnare (benchmark::State& state) { runChain (state, 1); }
-BENCHMARK (WholeChainBusDefault)->Unit (benchmark::kMicrosecond);
-BENCHMARK (WholeChainKick)->Unit (benchmark::kMicrosecond);
-BENCHMARK (WholeChainSnare)->Unit (benchmark::kMicrosecond);
+static void WholeChainNewInstance (benchmark::State& state) { runChain (state, -1); }
+static void WholeChainKickPreset (benchmark::State& state) { runChain (state, knurl::kTabStartPreset[0]); }
+static void WholeChainSnarePreset (benchmark::State& state) { runChain (state, knurl::kTabStartPreset[1]); }
+// Each character on the start presets of the three tabs.
+static void WholeChainCharacter (benchmark::State& state) { runChain (state, knurl::kTabStartPreset[state.range (0)], (int) state.range (1)); }
+BENCHMARK (WholeChainNewInstance)->Unit (benchmark::kMicrosecond);
+BENCHMARK (WholeChainKickPreset)->Unit (benchmark::kMicrosecond);
+BENCHMARK (WholeChainSnarePreset)->Unit (benchmark::kMicrosecond);
+BENCHMARK (WholeChainCharacter)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2 } })->ArgNames ({ "tab", "character" })->Unit (benchmark::kMicrosecond);
