@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs KNURL: the standalone app when a
-# display is present, otherwise the offline renderer on the built-in demo.
+# display is present, otherwise the offline renderer on one of its audition clips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -12,5 +12,6 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 out=${KNURL_DEMO_OUT:-knurl-demo.wav}
-"$build_dir/tools/knurl-render" --demo -o "$out" "$@"
-echo "No display: rendered the built-in demo through KNURL to $out"
+clip=${KNURL_DEMO_CLIP:-Drum Bus Weak}
+"$build_dir/tools/knurl-render" --clip "$clip" --seconds 10 -o "$out" "$@"
+echo "No display: rendered the audition clip \"$clip\" through KNURL's start preset to $out"

@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 through JUCE's own plug-in hosting, as a DAW would.
 #include "support/TestSignals.h"
 
+#include <FactoryPresets.h>
 #include <PluginProcessor.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,7 +50,9 @@ void prepareLikeAHost (juce::AudioPluginInstance& plugin, double rate, int block
     juce::AudioBuffer<float> buffer (std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), block);
     buffer.clear();
     juce::MidiBuffer midi;
-    plugin.processBlock (buffer, midi);
+    // A few blocks: an LV2 host delivers queued parameter changes as events, as many as fit per block.
+    for (int i = 0; i < 4; ++i)
+        plugin.processBlock (buffer, midi);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
 
@@ -208,3 +211,78 @@ TEST_P (Hosted, PassesAudioAlignedByItsLatency)
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, testing::Values (Format::vst3, Format::lv2),
                           [] (const testing::TestParamInfo<Format>& param) { return std::string (formatName (param.param)); });
+
+TEST_P (Hosted, SessionStateComesBackInANewInstance)
+{
+    struct Blob : juce::AudioProcessor
+    {
+        using juce::AudioProcessor::copyXmlToBinary;
+        using juce::AudioProcessor::getXmlFromBinary;
+    };
+
+    // A session as a user leaves it: presets chosen on two tabs, then a few edits.
+    KnurlProcessor local;
+    local.applyPreset (knurl::kTabStartPreset[1] + 3);
+    local.applyPreset (knurl::kTabStartPreset[0] + 5);
+    local.parameters.getParameter ("gain")->setValueNotifyingHost (0.8f);
+    local.parameters.getParameter ("stereo")->setValueNotifyingHost (1.0f);
+
+    auto first = load (GetParam(), 48000.0, 512);
+    ASSERT_NE (first, nullptr);
+    if (GetParam() == Format::vst3)
+    {
+        // The VST3 host keeps the plug-in's own state base64-encoded in "IComponent".
+        juce::MemoryBlock session;
+        local.getStateInformation (session);
+        juce::XmlElement wrapper ("VST3PluginState");
+        wrapper.createNewChildElement ("IComponent")->addTextElement (session.toBase64Encoding());
+        juce::MemoryBlock seeded;
+        Blob::copyXmlToBinary (wrapper, seeded);
+        first->setStateInformation (seeded.getData(), (int) seeded.getSize());
+    }
+    else
+    {
+        // An LV2 host can only reach the parameters. JUCE 7.0.5's LV2 host does not pass
+        // on toggle changes queued before processing starts, so only the others are
+        // moved here; the toggles travel through the VST3 case and the state tests.
+        for (int i = 1; i < 23; ++i)
+            if (auto* p = hostedParameter (*first, GetParam(), i); ! p->isBoolean())
+                p->setValueNotifyingHost (local.getParameters()[i]->getValue());
+    }
+    prepareLikeAHost (*first, 48000.0, 512);
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    auto second = load (GetParam(), 48000.0, 512);
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    prepareLikeAHost (*second, 48000.0, 512);
+    juce::MemoryBlock savedAgain;
+    second->getStateInformation (savedAgain);
+    EXPECT_EQ (saved, savedAgain) << formatName (GetParam()) << ": a restored state reads back byte for byte";
+
+    for (int i = 0; i < 23; ++i)
+    {
+        auto* restored = hostedParameter (*second, GetParam(), i);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_NEAR (restored->getValue(), hostedParameter (*first, GetParam(), i)->getValue(), 1e-6f) << kIds[i];
+        if (GetParam() == Format::vst3)
+        {
+            EXPECT_NEAR (restored->getValue(), local.getParameters()[i]->getValue(), 1e-6f) << kIds[i];
+        }
+    }
+
+    if (GetParam() == Format::vst3)
+    {
+        // Each tab's preset travels by name inside the plug-in's own state.
+        const auto hostXml = Blob::getXmlFromBinary (savedAgain.getData(), (int) savedAgain.getSize());
+        ASSERT_NE (hostXml, nullptr);
+        const auto* component = hostXml->getChildByName ("IComponent");
+        ASSERT_NE (component, nullptr);
+        juce::MemoryBlock inner;
+        ASSERT_TRUE (inner.fromBase64Encoding (component->getAllSubText()));
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (inner.getData()) + 8, (int) inner.getSize() - 8);
+        for (int tab = 0; tab < 3; ++tab)
+            EXPECT_TRUE (text.contains (local.presetNameFor (local.tabPreset[tab]))) << tab;
+    }
+}

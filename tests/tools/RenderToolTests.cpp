@@ -235,3 +235,40 @@ TEST_F (RenderTool, PlotsTheGainItApplied)
     const auto unwritable = folder.getChildFile ("missing/dir/gain.png");
     EXPECT_EQ (render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--plot", unwritable.getFullPathName() }).exitCode, 1);
 }
+
+TEST_F (RenderTool, ListsAndChoosesPresets)
+{
+    const auto listing = render ({ "--list-presets" });
+    ASSERT_EQ (listing.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines (listing.output.trimEnd());
+    ASSERT_EQ (lines.size(), 100); // no user presets in the test's HOME
+    const auto first = juce::StringArray::fromTokens (lines[0], "\t", "");
+    ASSERT_EQ (first.size(), 5);
+    EXPECT_EQ (first[0], "0");
+    EXPECT_EQ (first[1], "Kick");
+
+    const auto in = write ("in.wav", testsignals::drumHits (2, 9600, 48000.0), 48000.0);
+    const auto out = folder.getChildFile ("out.wav"), state = folder.getChildFile ("state.bin");
+    const auto name = first[3];
+    ASSERT_EQ (render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--preset", name, "--state-out",
+                         state.getFullPathName() }).exitCode, 0);
+
+    // The saved state names the preset on its tab and brings it back as the start of another render.
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (state.loadFileAsData (blob));
+    EXPECT_TRUE (juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 8).contains (name));
+    const auto again = folder.getChildFile ("again.bin");
+    ASSERT_EQ (render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--state-in", state.getFullPathName(),
+                         "--state-out", again.getFullPathName() }).exitCode, 0);
+    juce::MemoryBlock blobAgain;
+    ASSERT_TRUE (again.loadFileAsData (blobAgain));
+    EXPECT_EQ (blob, blobAgain);
+
+    const auto unknown = render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--preset", name.dropLastCharacters (1) });
+    EXPECT_EQ (unknown.exitCode, 2);
+    EXPECT_TRUE (unknown.output.contains ("closest: " + name)) << unknown.output;
+
+    const auto notState = render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--state-in", in.getFullPathName() });
+    EXPECT_EQ (notState.exitCode, 1);
+    EXPECT_TRUE (notState.output.contains ("not a KNURL state")) << notState.output;
+}

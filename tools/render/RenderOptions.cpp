@@ -19,7 +19,7 @@ juce::String renderUsage()
 {
     return "usage: knurl-render (-i IN | --clip NAME|INDEX [--seconds S] [--rate R]) -o OUT [--set ID=VALUE]...\n"
            "                    [--bits 16|24|32] [--block N] [--sidechain FILE] [--plot FILE.png] [--raw] [--quiet]\n"
-           "       knurl-render --list-params | --list-clips\n"
+           "       knurl-render --list-params | --list-clips | --list-presets\n"
            "Runs KNURL over an audio file (WAV, AIFF or FLAC), or one of its audition clips, and writes a WAV file.\n"
            "  --clip          a built-in drum clip as the input, looped as an audition plays it (see --list-clips)\n"
            "  --seconds       length of the looped clip (default one loop)\n"
@@ -28,6 +28,8 @@ juce::String renderUsage()
            "  --bits          16 or 24-bit integer, or 32-bit float (default)\n"
            "  --block         host block size in samples (default 512)\n"
            "  --sidechain     feeds the sidechain input (same sample rate, any length)\n"
+           "  --preset NAME   starts from a factory or user preset (else the sound of a new instance)\n"
+           "  --state-in F    starts from a host state saved by KNURL; --state-out F saves the state\n"
            "  --plot          also draws the input, the output and the gain applied over time as a PNG\n"
            "  --raw           keep the plug-in's latency at the start instead of compensating it\n"
            "  --quiet         no progress bar\n";
@@ -55,6 +57,15 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             options.help = true;
         else if (arg == "--list-params")
             options.listParams = true;
+        else if (arg == "--list-presets")
+            options.listPresets = true;
+        else if (arg == "--preset")
+        {
+            const auto v = value();
+            if (! v)
+                return std::nullopt;
+            options.preset = *v;
+        }
         else if (arg == "--list-clips")
             options.listClips = true;
         else if (arg == "--clip")
@@ -88,12 +99,13 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             options.raw = true;
         else if (arg == "--quiet")
             options.quiet = true;
-        else if (arg == "-i" || arg == "-o" || arg == "--sidechain" || arg == "--plot")
+        else if (arg == "-i" || arg == "-o" || arg == "--sidechain" || arg == "--plot" || arg == "--state-in" || arg == "--state-out")
         {
             const auto v = value();
             if (! v)
                 return std::nullopt;
-            auto& file = arg == "-i" ? options.input : arg == "-o" ? options.output : arg == "--plot" ? options.plot : options.sidechain;
+            auto& file = arg == "-i" ? options.input : arg == "-o" ? options.output : arg == "--plot" ? options.plot
+                       : arg == "--state-in" ? options.stateIn : arg == "--state-out" ? options.stateOut : options.sidechain;
             file = fileArgument (*v);
         }
         else if (arg == "--set")
@@ -140,7 +152,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         }
     }
 
-    if (! options.help && ! options.listParams && ! options.listClips)
+    if (! options.help && ! options.listParams && ! options.listClips && ! options.listPresets)
     {
         const bool clip = options.clip >= 0;
         if (options.input == juce::File() && ! clip)

@@ -9,7 +9,8 @@
 /** What the command line asked the renderer to do. */
 struct RenderOptions
 {
-    juce::File input, output, sidechain, plot;
+    juce::File input, output, sidechain, plot, stateIn, stateOut;
+    juce::String preset; // a factory or user preset by exact name
     std::vector<std::pair<juce::String, juce::String>> settings; // --set ID=VALUE, in order
     int bits = 32;
     int blockSize = 512;
@@ -17,6 +18,7 @@ struct RenderOptions
     bool quiet = false;
     bool listParams = false;
     bool listClips = false;
+    bool listPresets = false;
     int clip = -1;        // an audition clip instead of -i
     double seconds = 0.0; // of the looped clip; 0 for one loop
     double rate = 48000.0; // of the clip

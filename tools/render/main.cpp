@@ -3,8 +3,10 @@
 #include "ClipInput.h"
 #include "OfflineRender.h"
 #include "ParameterSettings.h"
+#include "PresetChoice.h"
 #include "RenderOptions.h"
 #include "ScopeRecorder.h"
+#include "StateFiles.h"
 
 #include <PluginProcessor.h>
 
@@ -70,7 +72,24 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    // Settings before preparation, so the output starts at them without a ramp.
+    if (options->listPresets)
+    {
+        std::cout << describePresets (processor);
+        return 0;
+    }
+
+    // State, then preset, then single settings, all before preparation, so the
+    // output starts at them without a ramp.
+    if (options->stateIn != juce::File())
+        if (const auto message = restoreStateFile (processor, options->stateIn); message.isNotEmpty())
+            return fail (failure, message);
+    if (options->preset.isNotEmpty())
+    {
+        const auto index = findPreset (processor, options->preset, error);
+        if (! index)
+            return fail (usageError, error);
+        processor.applyPreset (*index);
+    }
     for (const auto& [paramId, value] : options->settings)
         if (const auto message = setParameterFromText (processor, paramId, value); message.isNotEmpty())
             return fail (usageError, message);
@@ -111,6 +130,9 @@ int main (int argc, char* argv[])
     const auto output = renderOffline (processor, job);
     if (const auto message = writeWavFile (options->output, output, input.sampleRate, options->bits); message.isNotEmpty())
         return fail (failure, message);
+    if (options->stateOut != juce::File())
+        if (const auto message = saveStateFile (processor, options->stateOut); message.isNotEmpty())
+            return fail (failure, message);
     if (options->plot != juce::File())
         if (const auto message = writeGainPlot (options->plot, input.samples, output, input.sampleRate, scope.trace); message.isNotEmpty())
             return fail (failure, message);
