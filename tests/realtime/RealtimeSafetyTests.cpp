@@ -63,3 +63,34 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksAcrossEdits)
             ASSERT_EQ (counts.locks, 0);
         }
 }
+
+TEST (RealtimeSafety, AuditionPlaybackNeitherAllocatesNorLocks)
+{
+    ProcessorHarness h;
+    h.prepare (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    auto guardedBlocks = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            block.clear();
+            audiothread::Guard guard;
+            h.processor.processBlock (block, midi);
+            const auto counts = guard.counts();
+            ASSERT_EQ (counts.allocations + counts.frees + counts.locks, 0) << "block " << i;
+        }
+    };
+
+    h.processor.playAudition (0);
+    guardedBlocks (4); // silence while the loop renders
+    for (int i = 0; i < 200 && h.processor.auditionPlayer.loadedClip() != 0; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_EQ (h.processor.auditionPlayer.loadedClip(), 0);
+
+    guardedBlocks (1000); // more than one loop, so the crossfade and the wrap are crossed
+    EXPECT_GT (block.getMagnitude (0, 512), 0.0f);
+
+    h.processor.playAudition (-1);
+    guardedBlocks (4);
+}
