@@ -38,13 +38,14 @@ Face::Face (KnurlProcessor& p) : processor (p)
         for (int knob = 0; knob < 3; ++knob)
             tabKnobs[(size_t) tab][(size_t) knob] = bind (knurl::kModeIds[tab][knob]);
 
-    shownPreset = processor.tabPreset[knurl::choiceIndex (mode->value(), 3)];
+    levelHistory.fill (-90.0f); // silence until the first tick brings the engine's history
+    shownPreset = processor.tabPreset[currentTab()];
 }
 
 Face::~Face()
 {
     processor.listen = false;
-    processor.playAudition (-1);
+    processor.playAudition (-1); // any index outside the clips stops the audition
 }
 
 Face::Binding Face::bind (const char* paramId)
@@ -52,10 +53,36 @@ Face::Binding Face::bind (const char* paramId)
     return std::make_unique<kw::kit::Bound> (processor.parameters, processor, paramId, [this] { repaint(); });
 }
 
-void Face::paint (juce::Graphics& g)
+int Face::currentTab() const { return knurl::choiceIndex (mode->value(), 3); }
+
+bool Face::isBypassed() const { return bypass->value() > 0.5f; }
+
+int Face::currentCharacter() const { return knurl::choiceIndex (algorithm->value(), 3); }
+
+bool Face::isDragZone (Hot h)
 {
-    // The canvas; the main panel is drawn over it once its painting lands.
-    g.fillAll (juce::Colour (ShaperColours::black));
+    return h == Hot::attack || h == Hot::sustain || h == Hot::mojo || h == Hot::gain || h == Hot::mix || h == Hot::detectLow
+           || h == Hot::detectHigh || h == Hot::attackTime || h == Hot::sustainTime;
+}
+
+kw::kit::Bound* Face::dragBinding (Hot h) const
+{
+    const auto& knobs = tabKnobs[(size_t) currentTab()];
+    if (h == Hot::attack || h == Hot::sustain || h == Hot::mojo)
+        return knobs[(size_t) ((int) h - (int) Hot::attack)].get();
+    if (h == Hot::gain || h == Hot::autoGain)
+        return gain.get();
+    if (h == Hot::mix)
+        return mix.get();
+    if (h == Hot::detectLow)
+        return detectLow.get();
+    if (h == Hot::detectHigh)
+        return detectHigh.get();
+    if (h == Hot::attackTime)
+        return attackTime.get();
+    if (h == Hot::sustainTime)
+        return sustainTime.get();
+    return nullptr;
 }
 
 void Face::tick()
@@ -97,7 +124,7 @@ void Face::tick()
     meterOut = juce::jmax (meterOut - 0.8f, outDb);
     clipHold = outDb > -0.01f ? 60 : juce::jmax (0, clipHold - 1);
 
-    const auto preset = processor.tabPreset[knurl::choiceIndex (mode->value(), 3)];
+    const auto preset = processor.tabPreset[currentTab()];
     if (preset != shownPreset)
     {
         shownPreset = preset;
@@ -105,8 +132,50 @@ void Face::tick()
         return;
     }
 
-    constexpr int stripTop = 62, scopeBottom = 254;
+    // Only the strip and the scope move on their own; the preset screen's caret needs its band too.
+    constexpr int stripTop = 62, scopeBottom = 254, browserBottom = 426;
+    auto bottom = scopeBottom;
+    if (browserOpen && browserTextEntry())
+    {
+        browserTick();
+        bottom = browserBottom;
+    }
     if (getWidth() > 0 && getHeight() > stripTop)
-        repaint (0, stripTop, juce::jmin (getWidth(), 560), juce::jmin (getHeight(), scopeBottom) - stripTop);
+        repaint (0, stripTop, juce::jmin (getWidth(), 560), juce::jmin (getHeight(), bottom) - stripTop);
 }
+
+//==============================================================================
+// The preset screen. It keeps its own state and draws and runs itself; these are the only
+// places the main panel reaches it.
+
+void Face::paintBrowser (juce::Graphics& g) { browser.paintBrowser (g, (int) hot); }
+
+void Face::toggleBrowser() { browser.toggleBrowser(); }
+
+void Face::closeBrowser() { browser.closeBrowser(); }
+
+void Face::browserCommand (Hot h) { browser.click ((int) h); }
+
+bool Face::browserHasPages() const { return browser.pageCount() > 1; }
+
+bool Face::browserShowsYours() const { return browser.category == Browser::yours && ! browser.searchActive; }
+
+Face::Hot Face::browserHotAt (juce::Point<float> p) const { return (Hot) browser.zoneAt (p); }
+
+bool Face::browserHover (juce::Point<float> p, bool& overTarget)
+{
+    const auto changed = browser.hover (p);
+    overTarget = browser.hoverSlot >= 0 || browser.hoverCategoryRow >= 0 || browser.hoverChip >= 0;
+    return changed;
+}
+
+bool Face::browserRelease (juce::Point<float> press, juce::Point<float> release) { return browser.release (press, release); }
+
+void Face::browserDoubleClick (juce::Point<float> p) { browser.doubleClick (p); }
+
+bool Face::browserTextEntry() const { return browser.textEntryActive(); }
+
+bool Face::browserKey (const juce::KeyPress& key) { return browser.keyPressed (key); }
+
+void Face::browserTick() { browser.tick(); }
 } // namespace knurl::ui

@@ -20,6 +20,12 @@ add_library(knurl_core STATIC
     Source/XmlText.cpp
     Source/PluginEditor.cpp
     Source/Face.cpp
+    Source/FacePaint.cpp
+    Source/FacePointer.cpp
+    Source/FaceCommands.cpp
+    Source/Browser.cpp
+    Source/BrowserPaint.cpp
+    Source/PresetExchange.cpp
     Source/AboutBox.cpp
     Source/Theme.cpp)
 

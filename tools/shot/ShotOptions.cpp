@@ -21,6 +21,8 @@ std::optional<ShotOptions> parseShotOptions (const juce::StringArray& args, juce
             options.help = true;
         else if (arg == "--about")
             options.about = true;
+        else if (arg == "--browser")
+            options.browser = true;
         else if (arg == "--sheet")
             options.sheet = true;
         else if (arg == "-o")
@@ -100,6 +102,7 @@ juce::String shotUsage()
            "  --preset INDEX     applies a preset first (0 to 99 factory, 1000 + n user); --set values follow it\n"
            "  --zoom PERCENT     the window's zoom as the session stores it (75 to 200; others are clamped)\n"
            "  --about            opens the About box\n"
+           "  --browser          opens the preset screen (on the category of the tab's preset)\n"
            "  --sheet            draws the theme instead: icons, marks, lock and every text style\n"
            "  --scale FACTOR     pixels per window unit (default 1)\n"
            "  -h, --help         this text\n"

@@ -15,6 +15,7 @@ struct ShotOptions
     std::optional<juce::String> zoom;                             // --zoom PERCENT, stored as the session would
     float scale = 1.0f;                                           // pixels per window unit
     bool about = false;
+    bool browser = false; // the preset screen open
     bool sheet = false;
     bool help = false;
 };

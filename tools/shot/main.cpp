@@ -80,6 +80,8 @@ juce::Image drawEditor (KnurlProcessor& processor, const ShotOptions& options)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     auto* knurlEditor = dynamic_cast<KnurlEditor*> (editor.get());
+    if (knurlEditor != nullptr && options.browser)
+        knurlEditor->getFace().click (knurl::ui::Face::Hot::presetName);
     if (knurlEditor != nullptr && options.about)
         if (auto& face = knurlEditor->getFace(); face.onAbout)
             face.onAbout();
