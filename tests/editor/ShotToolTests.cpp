@@ -1,26 +1,12 @@
 // Drives the knurl-shot binary as a user would: the editor drawn headless to PNG files.
 #include "EditorTestSupport.h"
+#include "support/ProgramRun.h"
 
 #include <Theme.h>
 
 namespace
 {
-struct Result
-{
-    int exitCode;
-    juce::String output;
-};
-
-Result shoot (const juce::StringArray& args)
-{
-    juce::ChildProcess child;
-    juce::StringArray command { KNURL_SHOT_PATH };
-    command.addArray (args);
-    EXPECT_TRUE (child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const auto text = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    return { (int) child.getExitCode(), text };
-}
+ProgramResult shoot (const juce::StringArray& args) { return runProgram (KNURL_SHOT_PATH, args); }
 
 /** Runs knurl-shot into the pictures folder and loads what it wrote. */
 juce::Image shot (const juce::String& name, juce::StringArray args)

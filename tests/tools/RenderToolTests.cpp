@@ -1,4 +1,5 @@
 // Drives the knurl-render binary as a user would, on real files.
+#include "support/ProgramRun.h"
 #include "support/TestSignals.h"
 
 #include <audition/LoopPlayback.h>
@@ -11,22 +12,7 @@
 
 namespace
 {
-struct Result
-{
-    int exitCode;
-    juce::String output;
-};
-
-Result render (const juce::StringArray& args)
-{
-    juce::ChildProcess child;
-    juce::StringArray command { KNURL_RENDER_PATH };
-    command.addArray (args);
-    EXPECT_TRUE (child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const auto text = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    return { (int) child.getExitCode(), text };
-}
+ProgramResult render (const juce::StringArray& args) { return runProgram (KNURL_RENDER_PATH, args); }
 
 class RenderTool : public testing::Test
 {

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "../common/CommandLine.h"
+
 #include "ClipInput.h"
 
 namespace
@@ -43,15 +45,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        auto value = [&] () -> std::optional<juce::String>
-        {
-            if (i + 1 >= args.size())
-            {
-                error = arg + " needs a value";
-                return std::nullopt;
-            }
-            return args[++i];
-        };
+        auto value = [&] { return cli::optionValue (args, i, error); };
 
         if (arg == "-h" || arg == "--help")
             options.help = true;
@@ -113,13 +107,10 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             const auto v = value();
             if (! v)
                 return std::nullopt;
-            if (! v->containsChar ('=') || v->upToFirstOccurrenceOf ("=", false, false).isEmpty())
-            {
-                error = "--set " + *v + ": expected ID=VALUE";
+            const auto parsed = cli::setting (*v, error);
+            if (! parsed)
                 return std::nullopt;
-            }
-            options.settings.emplace_back (v->upToFirstOccurrenceOf ("=", false, false).trim(),
-                                           v->fromFirstOccurrenceOf ("=", false, false).trim());
+            options.settings.push_back (*parsed);
         }
         else if (arg == "--bits")
         {

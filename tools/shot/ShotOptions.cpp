@@ -1,5 +1,7 @@
 #include "ShotOptions.h"
 
+#include "../common/CommandLine.h"
+
 std::optional<ShotOptions> parseShotOptions (const juce::StringArray& args, juce::String& error)
 {
     ShotOptions options;
@@ -7,15 +9,7 @@ std::optional<ShotOptions> parseShotOptions (const juce::StringArray& args, juce
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        auto value = [&] () -> std::optional<juce::String>
-        {
-            if (i + 1 >= args.size())
-            {
-                error = arg + " needs a value";
-                return std::nullopt;
-            }
-            return args[++i];
-        };
+        auto value = [&] { return cli::optionValue (args, i, error); };
 
         if (arg == "-h" || arg == "--help")
             options.help = true;
@@ -37,13 +31,10 @@ std::optional<ShotOptions> parseShotOptions (const juce::StringArray& args, juce
             const auto v = value();
             if (! v)
                 return std::nullopt;
-            if (! v->containsChar ('=') || v->upToFirstOccurrenceOf ("=", false, false).isEmpty())
-            {
-                error = "--set takes ID=VALUE, not " + v->quoted();
+            const auto parsed = cli::setting (*v, error);
+            if (! parsed)
                 return std::nullopt;
-            }
-            options.settings.emplace_back (v->upToFirstOccurrenceOf ("=", false, false).trim(),
-                                           v->fromFirstOccurrenceOf ("=", false, false).trim());
+            options.settings.push_back (*parsed);
         }
         else if (arg == "--preset")
         {
