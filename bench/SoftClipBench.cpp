@@ -57,12 +57,14 @@ void softClipStereo (benchmark::State& state)
 }
 BENCHMARK (softClipStereo);
 
+// Both roles, idle (inputs at zero, as on the Bus tab and for the other tab's unit)
+// or active (Mojo 100 on the Kick or the Snare tab).
 void bandDecayStereo (benchmark::State& state)
 {
     knurl::dsp::BandDecay unit;
-    const bool body = state.range (0) != 0;
-    unit.amount = body ? -0.6 : 1.0; // Mojo 100 on the Snare or the Kick tab
-    unit.offsetDb = body ? 3.0 : 0.0;
+    const bool body = state.range (0) != 0, active = state.range (1) != 0;
+    unit.amount = active ? (body ? -0.6 : 1.0) : 0.0;
+    unit.offsetDb = active && body ? 3.0 : 0.0;
     unit.prepare (sampleRate, body ? knurl::dsp::BandDecay::Role::body : knurl::dsp::BandDecay::Role::tightness);
     const auto sourceL = drumSecond (3), sourceR = drumSecond (4);
     std::vector<float> left (blockSize), right (blockSize);
@@ -80,5 +82,5 @@ void bandDecayStereo (benchmark::State& state)
     }
     setFramesCounter (state);
 }
-BENCHMARK (bandDecayStereo)->ArgName ("body")->Arg (0)->Arg (1);
+BENCHMARK (bandDecayStereo)->ArgNames ({ "body", "active" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 });
 } // namespace

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace knurl::dsp
 {
 namespace
@@ -13,28 +17,112 @@ using kwcore::colour::Double2;
 using kwcore::colour::splat;
 
 // Lane-wise comparisons and selections without branches.
-#if (defined(__GNUC__) || defined(__clang__)) && ! defined(KWCORE_SCALAR_LANES)
+#if defined(__SSE2__) && ! defined(KWCORE_SCALAR_LANES)
+using Mask = __m128d;
+inline Mask atLeast (Double2 a, Double2 b) noexcept { return _mm_cmpge_pd (a, b); }
+inline Mask greater (Double2 a, Double2 b) noexcept { return _mm_cmpgt_pd (a, b); }
+inline Mask both (Mask a, Mask b) noexcept { return _mm_and_pd (a, b); }
+inline Mask either (Mask a, Mask b) noexcept { return _mm_or_pd (a, b); }
+inline Mask equal (Double2 a, Double2 b) noexcept { return _mm_cmpeq_pd (a, b); }
+inline Mask atMost (Double2 a, Double2 b) noexcept { return _mm_cmple_pd (a, b); }
+inline bool all (Mask m) noexcept { return _mm_movemask_pd (m) == 3; }
+inline Mask isNumber (Double2 a) noexcept { return _mm_cmpord_pd (a, a); }
+inline Double2 choose (Mask m, Double2 a, Double2 b) noexcept { return _mm_or_pd (_mm_and_pd (m, a), _mm_andnot_pd (m, b)); }
+inline Double2 keepWhere (Mask m, Double2 a) noexcept { return _mm_and_pd (m, a); }
+inline Double2 dropWhere (Mask m, Double2 a) noexcept { return _mm_andnot_pd (m, a); }
+inline bool any (Mask m) noexcept { return _mm_movemask_pd (m) != 0; }
+/** std::clamp lane-wise (a NaN passes through, as there). */
+inline Double2 clampTo (Double2 v, Double2 lo, Double2 hi) noexcept { return _mm_min_pd (hi, _mm_max_pd (lo, v)); }
+inline Double2 maxOf (Double2 a, Double2 b) noexcept { return _mm_max_pd (a, b); }
+/** One sample of each channel as the two lanes, and back. */
+inline Double2 loadLanes (const float* left, const float* right) noexcept
+{
+    return _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right)));
+}
+inline void storeLanes (float* left, float* right, Double2 y) noexcept
+{
+    const __m128 f = _mm_cvtpd_ps (y);
+    _mm_store_ss (left, f);
+    _mm_store_ss (right, _mm_shuffle_ps (f, f, 1));
+}
+#elif (defined(__GNUC__) || defined(__clang__)) && ! defined(KWCORE_SCALAR_LANES)
 using Mask = decltype (Double2 {} > Double2 {});
 inline Mask atLeast (Double2 a, Double2 b) noexcept { return a >= b; }
 inline Mask greater (Double2 a, Double2 b) noexcept { return a > b; }
+inline Mask both (Mask a, Mask b) noexcept { return a & b; }
+inline Mask either (Mask a, Mask b) noexcept { return a | b; }
+inline Mask equal (Double2 a, Double2 b) noexcept { return a == b; }
+inline Mask atMost (Double2 a, Double2 b) noexcept { return a <= b; }
+inline bool all (Mask m) noexcept { return (m[0] & m[1]) != 0; }
+inline Mask isNumber (Double2 a) noexcept { return a == a; }
 inline Double2 choose (Mask m, Double2 a, Double2 b) noexcept { return (Double2) (((Mask) a & m) | ((Mask) b & ~m)); }
 inline Double2 keepWhere (Mask m, Double2 a) noexcept { return (Double2) ((Mask) a & m); }
+inline Double2 dropWhere (Mask m, Double2 a) noexcept { return (Double2) ((Mask) a & ~m); }
 inline bool any (Mask m) noexcept { return (m[0] | m[1]) != 0; }
+inline Double2 clampTo (Double2 v, Double2 lo, Double2 hi) noexcept { return choose (v < lo, lo, choose (hi < v, hi, v)); }
+inline Double2 maxOf (Double2 a, Double2 b) noexcept { return choose (a > b, a, b); }
+inline Double2 loadLanes (const float* left, const float* right) noexcept { return Double2 { (double) *left, (double) *right }; }
+inline void storeLanes (float* left, float* right, Double2 y) noexcept
+{
+    *left = (float) y[0];
+    *right = (float) y[1];
+}
+#endif
+
+#if (defined(__GNUC__) || defined(__clang__)) && ! defined(KWCORE_SCALAR_LANES)
+/** Natural logarithm of two positive doubles, within 1 ulp of std::log (the
+    classic reduction to [sqrt(2)/2, sqrt(2)) and its rational approximation),
+    inline and two lanes at once. Zero and denormals read as about -709; a NaN
+    stays NaN. */
+inline Double2 logOf (Double2 x) noexcept
+{
+    using Bits = unsigned long long __attribute__ ((vector_size (16)));
+    constexpr unsigned long long mantissa = 0x000fffffffffffffULL;
+    const Bits shifted = (Bits) x + (Bits) { 0x00095f6200000000ULL, 0x00095f6200000000ULL };
+    const Double2 k = (Double2) ((shifted >> 52) | (Bits) { 0x4330000000000000ULL, 0x4330000000000000ULL })
+                      - splat (4503599627371519.0); // 2^52 + 1023
+    const Double2 reduced = (Double2) ((shifted & (Bits) { mantissa, mantissa }) + (Bits) { 0x3fe6a09e00000000ULL, 0x3fe6a09e00000000ULL });
+
+    const Double2 f = reduced - splat (1.0);
+    const Double2 halfSquare = splat (0.5) * f * f;
+    const Double2 s = f / (splat (2.0) + f);
+    const Double2 z = s * s, w = z * z;
+    const Double2 t1 = w * (splat (3.999999999940941908e-01) + w * (splat (2.222219843214978396e-01) + w * splat (1.531383769920937332e-01)));
+    const Double2 t2 = z * (splat (6.666666666666735130e-01) + w * (splat (2.857142874366239149e-01) + w * (splat (1.818357216161805012e-01) + w * splat (1.479819860511658591e-01))));
+    const Double2 R = t2 + t1;
+    const Double2 result = s * (halfSquare + R) + k * splat (1.90821492927058770002e-10) - halfSquare + f + k * splat (6.93147180369123816490e-01);
+    return choose (isNumber (x), result, x);
+}
 #else
 struct Mask
 {
     bool lane[2];
-    Mask operator~() const noexcept { return { { ! lane[0], ! lane[1] } }; }
-    Mask operator& (Mask o) const noexcept { return { { lane[0] && o.lane[0], lane[1] && o.lane[1] } }; }
 };
+inline Mask both (Mask a, Mask b) noexcept { return { { a.lane[0] && b.lane[0], a.lane[1] && b.lane[1] } }; }
+inline Mask either (Mask a, Mask b) noexcept { return { { a.lane[0] || b.lane[0], a.lane[1] || b.lane[1] } }; }
+inline Mask equal (Double2 a, Double2 b) noexcept { return { { a[0] == b[0], a[1] == b[1] } }; }
+inline Mask atMost (Double2 a, Double2 b) noexcept { return { { a[0] <= b[0], a[1] <= b[1] } }; }
+inline bool all (Mask m) noexcept { return m.lane[0] && m.lane[1]; }
+inline Mask isNumber (Double2 a) noexcept { return { { a[0] == a[0], a[1] == a[1] } }; }
+inline Double2 dropWhere (Mask m, Double2 a) noexcept { return { { m.lane[0] ? 0.0 : a[0], m.lane[1] ? 0.0 : a[1] } }; }
 inline Mask atLeast (Double2 a, Double2 b) noexcept { return { { a[0] >= b[0], a[1] >= b[1] } }; }
 inline Mask greater (Double2 a, Double2 b) noexcept { return { { a[0] > b[0], a[1] > b[1] } }; }
 inline Double2 choose (Mask m, Double2 a, Double2 b) noexcept { return { { m.lane[0] ? a[0] : b[0], m.lane[1] ? a[1] : b[1] } }; }
 inline Double2 keepWhere (Mask m, Double2 a) noexcept { return { { m.lane[0] ? a[0] : 0.0, m.lane[1] ? a[1] : 0.0 } }; }
 inline bool any (Mask m) noexcept { return m.lane[0] || m.lane[1]; }
+inline Double2 logOf (Double2 x) noexcept { return { { std::log (x[0]), std::log (x[1]) } }; }
+inline Double2 clampTo (Double2 v, Double2 lo, Double2 hi) noexcept { return { { std::clamp (v[0], lo[0], hi[0]), std::clamp (v[1], lo[1], hi[1]) } }; }
+inline Double2 maxOf (Double2 a, Double2 b) noexcept { return { { std::max (a[0], b[0]), std::max (a[1], b[1]) } }; }
+inline Double2 loadLanes (const float* left, const float* right) noexcept { return { { (double) *left, (double) *right } }; }
+inline void storeLanes (float* left, float* right, Double2 y) noexcept
+{
+    *left = (float) y[0];
+    *right = (float) y[1];
+}
 #endif
 
-constexpr double dbPerNeper = 8.6858896380650365530225783783321; // 20 / ln 10
+constexpr double dbPerNeper = 8.6858896380650365530225783783321;        // 20 / ln 10
+constexpr double nepersPer40Db = 0.057564627324851142100449786867109; // ln 10 / 40: A = 10^(dB / 40)
 
 // Samples per pass; a multiple of the 16-sample redesign grid, so every chunk starts on it.
 constexpr int chunk = 64;
@@ -63,22 +151,19 @@ void BandDecay::prepare (double newSampleRate, Role role)
     gainTowardZero = std::exp (-1.0 / (0.0005 * sampleRate));
     amountSmoothing = 1.0 - std::exp (-1.0 / (0.02 * sampleRate));
 
-    for (auto& section : detectorLowPass)
-    {
-        section.setLowPass (sampleRate, detectorLowPassHz, 0.7071);
-        section.clear();
-    }
+    detectorLowPass.setLowPass (sampleRate, detectorLowPassHz, 0.7071);
     if (detectorHighPassHz > 0.0)
         detectorHighPass.setHighPass (sampleRate, detectorHighPassHz, 0.7071);
-    detectorHighPass.clear();
+    for (auto& history : detectorHistory)
+        history[0] = history[1] = 0.0;
 
-    // Only the gain changes between designs: the rest is worked out once, as the Cookbook does it.
+    // Only the gain changes between designs: the rest is worked out once.
     const double w = Biquad::twoPi * frequency / sampleRate;
     designCos = std::cos (w);
     designSin = std::sin (w);
     shelfSlopeTerm = 1.0 / q - 1.0;
-    designOutput (0.0);
-    output.x1 = output.x2 = output.y1 = output.y2 = Double2 {};
+    output = design (0.0);
+    outputX1 = outputX2 = outputY1 = outputY2 = Double2 {};
 
     inputPeak = 0.0;
     inputHold = bandHold = 0;
@@ -91,10 +176,10 @@ void BandDecay::prepare (double newSampleRate, Role role)
     appliedDb = 0.0;
 }
 
-void BandDecay::designOutput (double dB) noexcept
+BandDecay::Coefficients BandDecay::design (double dB) const noexcept
 {
     // Biquad::setPeaking and Biquad::setLowShelf term by term, with the cosine and sine hoisted.
-    const double A = std::pow (10.0, dB / 40.0), c = designCos;
+    const double A = std::exp (dB * nepersPer40Db), c = designCos;
     double b0, b1, b2, a0, a1, a2;
     if (peaking)
     {
@@ -117,11 +202,8 @@ void BandDecay::designOutput (double dB) noexcept
         a1 = -2.0 * ((A - 1.0) + (A + 1.0) * c);
         a2 = (A + 1.0) + (A - 1.0) * c - sqA2alpha;
     }
-    output.b0 = b0 / a0;
-    output.b1 = b1 / a0;
-    output.b2 = b2 / a0;
-    output.a1 = a1 / a0;
-    output.a2 = a2 / a0;
+    const double normalise = 1.0 / a0;
+    return { splat (b0 * normalise), splat (b1 * normalise), splat (b2 * normalise), splat (a1 * normalise), splat (a2 * normalise) };
 }
 
 void BandDecay::process (float* const* channels, int numChannels, int numSamples) noexcept
@@ -133,6 +215,8 @@ void BandDecay::process (float* const* channels, int numChannels, int numSamples
     float* const right = numChannels > 1 ? channels[1] : nullptr;
     const bool highPass = detectorHighPassHz > 0.0;
 
+    // One loop per channel count and detector, fixed at compile time. One channel
+    // runs as both lanes of the output filter; only the first is kept.
     if (right != nullptr)
         highPass ? run<true, true> (left, right, numSamples) : run<true, false> (left, right, numSamples);
     else
@@ -143,22 +227,259 @@ template <bool stereo, bool highPass>
 void BandDecay::run (float* const left, float* const right, int numSamples) noexcept
 {
     // Hot state lives in locals for the call, so that it can stay in registers.
-    Biquad lowPass0 = detectorLowPass[0], lowPass1 = detectorLowPass[1], bandPass = detectorHighPass;
+    const Biquad lp = detectorLowPass, hp = detectorHighPass;
+    double u1 = detectorHistory[0][0], u2 = detectorHistory[0][1];
+    double p1 = detectorHistory[1][0], p2 = detectorHistory[1][1];
+    double q1 = detectorHistory[2][0], q2 = detectorHistory[2][1];
+    double h1 = detectorHistory[3][0], h2 = detectorHistory[3][1];
     double ref = reference;
-    // The followers count the samples since they last rose: the hold runs while
-    // that count is within holdSamples, and a rise resets it to 0.
-    Double2 follow { inputPeak, bandLevel };
-    Double2 since { (double) (holdSamples - inputHold), (double) (holdSamples - bandHold) };
+    // The band level and the broadband peak side by side, each with the count of
+    // samples since it last rose: the hold runs while that count is within
+    // holdSamples, and a rise resets it to 0.
+    Double2 follow { bandLevel, inputPeak };
+    Double2 since { (double) (holdSamples - bandHold), (double) (holdSamples - inputHold) };
     double sa = smoothedAmount, so = smoothedOffsetDb, target = targetDb, gain = gainDb, applied = appliedDb;
-    OutputFilter filter = output;
+    Coefficients current = output;
+    Double2 fx1 = outputX1, fx2 = outputX2, fy1 = outputY1, fy2 = outputY2;
 
     const double referenceFall = referenceDecay;
     const Double2 one = splat (1.0), holdLength = splat ((double) holdSamples), oneMinusFall = splat (1.0 - envelopeDecay);
-    const Double2 hitFloor { 0.001, -std::numeric_limits<double>::infinity() }, hitJump { 2.0, 1.41 };
+    // A hit: above 1.41 times the band level, or above twice the broadband peak and 0.001.
+    const Double2 hitFloor { -std::numeric_limits<double>::infinity(), 0.001 }, hitJump { 1.41, 2.0 };
     const double toward = gainTowardTarget, towardZero = gainTowardZero, smoothing = amountSmoothing;
     const double amountTarget = amount, offsetTarget = offsetDb;
+    const Double2 referenceFloor = splat (0.0001), levelFloor = splat (1.0e-9);
+    const Double2 lowestDb = splat (-30.0), highestDb = splat (12.0);
 
-    double levels[chunk], references[chunk], targets[chunk];
+    // Per chunk: the followers' output, the targets, and the output filter's
+    // designs as runs of samples of fixed coefficients.
+    struct Segment
+    {
+        int start;
+        bool identity, writes;
+        Coefficients coefficients;
+    };
+    double levels[chunk + 1], references[chunk + 1], peaks[chunk], decayDb[chunk + 1], targets[chunk + 1];
+    Segment segments[2 * chunk / 16 + 1];
+    int segmentCount = 0;
+    double absGain = 0.0;
+    double limitAmount = 0.0, limitTerm = 0.0, limitRatio = 0.0;
+    bool designed = false;
+
+    // 1. Detector band and followers on one chunk. The two low-pass sections run
+    //    side by side in one Double2, the second two samples behind the first: its
+    //    input two samples back is already there when the pair starts a sample.
+    //    The followers then work on that older sample. alongside (k) runs once per
+    //    sample of the main loop, k = 0, 1, …, for work that overlaps with this.
+    const auto detect = [&] (const float* l, const float* r, int count, auto keep, auto&& alongside) noexcept
+    {
+        // Mono detector input and broadband peak of sample i.
+        const auto input = [&] (int i) noexcept
+        {
+            const double x0 = l[i];
+            if constexpr (stereo)
+            {
+                const double x1 = r[i];
+                peaks[i] = std::max (std::abs (x0), std::abs (x1));
+                return (x0 + x1) / 2.0;
+            }
+            else
+            {
+                peaks[i] = std::abs (x0);
+                return x0;
+            }
+        };
+
+        // The high-pass after the second low-pass (its input history is the
+        // low-pass's output history), then the followers, without branches on the
+        // audio (they would mispredict). A jump to more than twice the held peak
+        // (from above 0.001) is a new hit; a jump of more than about 3 dB is a hit
+        // in the band.
+        const auto highPassAndFollow = [&] (int i, double low, double low1, double low2) noexcept
+        {
+            double band = low;
+            if constexpr (highPass)
+            {
+                band = hp.b0 * low + hp.b1 * low1 + hp.b2 * low2 - hp.a1 * h1 - hp.a2 * h2;
+                h2 = h1;
+                h1 = band;
+            }
+
+            const Double2 v { std::abs (band), peaks[i] };
+            const Mask rises = atLeast (v, follow);
+            const Mask hits = greater (v, maxOf (hitJump * follow, hitFloor));
+            since = dropWhere (rises, since + one);
+            follow = choose (rises, v, follow * (one - keepWhere (greater (since, holdLength), oneMinusFall)));
+
+            // The reference: the last hit's level, decaying slowly, never below the band.
+            ref = std::max (ref * referenceFall, follow[0]);
+            if (any (hits))
+                ref = follow[0];
+
+            if constexpr (decltype (keep)::value)
+            {
+                levels[i] = follow[0];
+                references[i] = ref;
+            }
+        };
+
+        // The first low-pass alone on the first two samples.
+        const int lead = std::min (2, count);
+        const double lowIn1 = p1, lowIn2 = p2; // the second low-pass's input history
+        for (int i = 0; i < lead; ++i)
+        {
+            const double mono = input (i);
+            const double p = lp.b0 * mono + lp.b1 * u1 + lp.b2 * u2 - lp.a1 * p1 - lp.a2 * p2;
+            u2 = u1;
+            u1 = mono;
+            p2 = p1;
+            p1 = p;
+        }
+
+        // Both, as lanes: the first on sample i, the second on sample i - 2.
+        Double2 x1 { u1, lowIn1 }, x2 { u2, lowIn2 }, y1 { p1, q1 }, y2 { p2, q2 };
+        const Double2 b0 = splat (lp.b0), b1 = splat (lp.b1), b2 = splat (lp.b2), a1 = splat (lp.a1), a2 = splat (lp.a2);
+        for (int i = lead; i < count; ++i)
+        {
+            const Double2 x { input (i), y2[0] };
+            const Double2 y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            highPassAndFollow (i - 2, y[1], y1[1], y2[1]);
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            alongside (i - lead);
+        }
+
+        // The second low-pass catches up on the last two samples.
+        u1 = x1[0];
+        u2 = x2[0];
+        p1 = y1[0];
+        p2 = y2[0];
+        double s1 = x1[1], s2 = x2[1];
+        q1 = y1[1];
+        q2 = y2[1];
+        for (int i = count - lead; i < count; ++i)
+        {
+            const double x = i == count - 1 ? p1 : p2;
+            const double q = lp.b0 * x + lp.b1 * s1 + lp.b2 * s2 - lp.a1 * q1 - lp.a2 * q2;
+            highPassAndFollow (i, q, q1, q2);
+            s2 = s1;
+            s1 = x;
+            q2 = q1;
+            q1 = q;
+        }
+        // Now s1 == p1 and s2 == p2 again: the sections are back in step.
+        return std::max (0, count - lead);
+    };
+
+    // The 0 dB design is the identity: its state is just the input history.
+    const auto passThrough = [&] (const float* l, const float* r, int from, int to) noexcept
+    {
+        for (int i = std::max (from, to - 2); i < to; ++i)
+        {
+            const Double2 x = loadLanes (l + i, r + i);
+            fx2 = fx1;
+            fx1 = x;
+            fy2 = fy1;
+            fy1 = x;
+        }
+    };
+
+    // 3. The gain, one sample: it follows the target, and its designs are noted as
+    //    runs of samples. beginGain () starts a chunk.
+    const auto beginGain = [&]() noexcept
+    {
+        segmentCount = 1;
+        segments[0] = { 0, applied == 0.0, std::abs (applied) > 1.0e-6, current };
+        absGain = std::abs (gain);
+        designed = applied != 0.0;
+    };
+    const auto moveGain = [&] (int i, double t) noexcept
+    {
+        // Fast back toward 0 dB, slower away from it.
+        target = t;
+        const double m = absGain > std::abs (t) ? towardZero : toward;
+        gain = t + (gain - t) * m;
+        absGain = std::abs (gain);
+
+        // Redesign at most every 16 samples while the gain moves. Once the gain is
+        // back near zero, snap to an exact 0 dB design: designing for the residual
+        // would redesign every sample while it decays and never leave the filter path.
+        if (absGain < 0.005 && designed)
+        {
+            applied = 0.0;
+            designed = false;
+            current = design (0.0);
+            segments[segmentCount++] = { i, true, false, current };
+        }
+        else if ((i & 15) == 0 && std::abs (gain - applied) > 0.01)
+        {
+            applied = gain;
+            designed = applied != 0.0;
+            current = design (gain);
+            segments[segmentCount++] = { i, ! designed, std::abs (applied) > 1.0e-6, current };
+        }
+    };
+
+    // 4. The output filter on a chunk whose gain is done, one run of fixed
+    //    coefficients at a time. Both channels always run, so their state is current
+    //    when the gain leaves 0 dB. The previous output enters last, so that the
+    //    sample-to-sample chain is one multiply and one subtract.
+    const auto filterChunk = [&] (float* l, float* r, int count) noexcept
+    {
+        // A gain that has arrived snaps to its target, so that it can come to rest at exactly 0 dB.
+        if (std::abs (gain - target) < arrived)
+            gain = target;
+
+        for (int s = 0; s < segmentCount; ++s)
+        {
+            const Segment& segment = segments[s];
+            const int from = segment.start, to = s + 1 < segmentCount ? segments[s + 1].start : count;
+            if (segment.identity)
+            {
+                passThrough (l, r, from, to);
+                continue;
+            }
+
+            const auto filter = [&] (auto write)
+            {
+                const Coefficients c = segment.coefficients;
+                Double2 x1 = fx1, x2 = fx2, y1 = fy1, y2 = fy2;
+                for (int i = from; i < to; ++i)
+                {
+                    const Double2 x = loadLanes (l + i, r + i);
+                    const Double2 y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a2 * y2 - c.a1 * y1;
+                    x2 = x1;
+                    x1 = x;
+                    y2 = y1;
+                    y1 = y;
+                    if constexpr (decltype (write)::value)
+                    {
+                        if constexpr (stereo)
+                            storeLanes (l + i, r + i, y);
+                        else
+                            l[i] = (float) y[0];
+                    }
+                }
+                fx1 = x1;
+                fx2 = x2;
+                fy1 = y1;
+                fy2 = y2;
+            };
+            if (segment.writes)
+                filter (std::true_type());
+            else
+                filter (std::false_type());
+        }
+    };
+
+    // A chunk whose targets are ready waits with its gain and filter for the next
+    // chunk's detector pass: the gain's sample-to-sample chain then overlaps with
+    // the detectors' work instead of running on its own.
+    float* waitingLeft = nullptr;
+    float* waitingRight = nullptr;
+    int waiting = 0;
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -166,160 +487,156 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         float* const l = left + start;
         float* const r = right + start;
 
+        bool detected = false;
+        if (waiting > 0)
+        {
+            beginGain();
+            const int alongside = detect (l, r, count, std::true_type(), [&] (int k) noexcept
+            {
+                if (k < waiting)
+                    moveGain (k, targets[k]);
+            });
+            for (int k = alongside; k < waiting; ++k)
+                moveGain (k, targets[k]);
+            filterChunk (waitingLeft, waitingRight, waiting);
+            waiting = 0;
+            detected = true;
+        }
+
         // With every input, smoother and gain at exactly zero the whole chunk is known:
         // target 0, gain 0, the 0 dB design. Only the detectors have work to do.
         const bool idle = amountTarget == 0.0 && offsetTarget == 0.0 && sa == 0.0 && so == 0.0 && gain == 0.0 && applied == 0.0;
-
-        // 1. Followers and the detector band, without branches on the audio (they
-        //    would mispredict): the broadband peak and the band level side by side.
-        const auto detect = [&] (auto keep)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                const double x0 = l[i];
-                double mono, peak;
-                if constexpr (stereo)
-                {
-                    const double x1 = r[i];
-                    mono = (x0 + x1) / 2.0;
-                    peak = std::max (std::abs (x0), std::abs (x1));
-                }
-                else
-                {
-                    mono = x0;
-                    peak = std::abs (x0);
-                }
-
-                double band = lowPass1.process (lowPass0.process (mono));
-                if constexpr (highPass)
-                    band = bandPass.process (band);
-
-                // A jump to more than twice the held peak (from above 0.001) is a new
-                // hit; a jump of more than about 3 dB is a hit in the band.
-                const Double2 v { peak, std::abs (band) };
-                const Mask rises = atLeast (v, follow);
-                const Mask hits = greater (v, hitFloor) & greater (v, hitJump * follow);
-                since = keepWhere (~rises, since + one);
-                follow = choose (rises, v, follow * (one - keepWhere (greater (since, holdLength), oneMinusFall)));
-
-                ref = any (hits) ? follow[1] : std::max (ref * referenceFall, follow[1]);
-
-                if constexpr (decltype (keep)::value)
-                {
-                    levels[i] = follow[1];
-                    references[i] = ref;
-                }
-            }
-        };
-
         if (idle)
         {
-            detect (std::false_type());
-
-            // The 0 dB design is the identity: its state is the input history.
-            for (int i = std::max (0, count - 2); i < count; ++i)
-            {
-                const Double2 x { (double) l[i], (double) r[i] };
-                filter.x2 = filter.x1;
-                filter.x1 = x;
-                filter.y2 = filter.y1;
-                filter.y1 = x;
-            }
+            if (! detected)
+                detect (l, r, count, std::false_type(), [] (int) noexcept {});
+            passThrough (l, r, 0, count);
             target = 0.0;
             continue;
         }
+        if (! detected)
+            detect (l, r, count, std::true_type(), [] (int) noexcept {});
 
-        detect (std::true_type());
-
-        // 2. Inputs glide; target: amount dB per dB of decay below the reference, plus the offset.
-        for (int i = 0; i < count; ++i)
+        // 2. Targets, two at a time: the decay below the reference in dB stands
+        //    alone for every sample (outside the guards the ratio is 1, whose
+        //    logarithm is exactly 0), so the logarithms overlap freely.
+        if (count & 1)
+            levels[count] = references[count] = 1.0;
+        const auto decayBelowReference = [&] (int i) noexcept
         {
-            sa += (amountTarget - sa) * smoothing;
-            so += (offsetTarget - so) * smoothing;
-            if (std::abs (amountTarget - sa) < arrived)
-                sa = amountTarget;
-            if (std::abs (offsetTarget - so) < arrived)
-                so = offsetTarget;
+            const Double2 level2 { levels[i], levels[i + 1] }, reference2 { references[i], references[i + 1] };
+            const Mask guarded = both (greater (reference2, referenceFloor), greater (level2, levelFloor));
+            return dbPerNeper * logOf (choose (guarded, level2 / reference2, one));
+        };
 
-            double t = so;
-            // At amount 0, and at the reference itself, the decay term is exactly 0.
-            if (sa != 0.0 && references[i] > 0.0001 && levels[i] > 1.0e-9 && levels[i] != references[i])
-                t += std::clamp (dbPerNeper * std::log (levels[i] / references[i]) * sa, -30.0, 12.0);
-            targets[i] = std::clamp (t, -30.0, 12.0);
+        if (sa != amountTarget || so != offsetTarget)
+        {
+            // The inputs glide, so tab changes and Mojo moves do not step the gain: the
+            // targets move with them sample by sample, and this chunk finishes now.
+            for (int i = 0; i < count; i += 2)
+            {
+                const Double2 decay = decayBelowReference (i);
+                decayDb[i] = decay[0];
+                decayDb[i + 1] = decay[1];
+            }
+            beginGain();
+            for (int i = 0; i < count; ++i)
+            {
+                sa += (amountTarget - sa) * smoothing;
+                so += (offsetTarget - so) * smoothing;
+                if (std::abs (amountTarget - sa) < arrived)
+                    sa = amountTarget;
+                if (std::abs (offsetTarget - so) < arrived)
+                    so = offsetTarget;
+
+                double t = so;
+                if (sa != 0.0)
+                    t += std::clamp (decayDb[i] * sa, -30.0, 12.0);
+                moveGain (i, std::clamp (t, -30.0, 12.0));
+            }
+            filterChunk (l, r, count);
+            continue;
         }
 
-        // 3. Gain, designs and the output filter.
-        for (int i = 0; i < count; ++i)
+        // Amount dB per dB of decay below the reference, plus the offset. A pair
+        // at the reference (term 0) or far enough below it for the term to sit on
+        // its limit needs no logarithm.
+        const Double2 offset2 = splat (so);
+        if (sa != 0.0)
         {
-            // Fast back toward 0 dB, slower away from it.
-            target = targets[i];
-            const double m = std::abs (gain) > std::abs (target) ? towardZero : toward;
-            gain = target + (gain - target) * m;
-            if (std::abs (gain - target) < arrived)
-                gain = target;
-
-            // Redesign at most every 16 samples while the gain moves. Once the gain is
-            // back near zero, snap to an exact 0 dB design: designing for the residual
-            // would redesign every sample while it decays and never leave the filter path.
-            if (applied != 0.0 && std::abs (gain) < 0.005)
+            if (sa != limitAmount)
             {
-                designOutput (0.0);
-                applied = 0.0;
-                filter.b0 = output.b0; filter.b1 = output.b1; filter.b2 = output.b2; filter.a1 = output.a1; filter.a2 = output.a2;
+                // The ratio below which amount × decay passes its limit, a hair lower so
+                // that the shortcut never decides a case the logarithm would round the other way.
+                limitAmount = sa;
+                limitTerm = sa > 0.0 ? -30.0 : 12.0;
+                limitRatio = std::exp (limitTerm / sa / dbPerNeper) * (1.0 - 1.0e-9);
             }
-            else if (((start + i) & 15) == 0 && std::abs (gain - applied) > 0.01)
+            const Double2 belowLimit = splat (limitRatio), limit = splat (limitTerm);
+            for (int i = 0; i < count; i += 2)
             {
-                designOutput (gain);
-                applied = gain;
-                filter.b0 = output.b0; filter.b1 = output.b1; filter.b2 = output.b2; filter.a1 = output.a1; filter.a2 = output.a2;
-            }
-
-            // Both channels always run so their state is current when the gain leaves 0 dB.
-            // The exact 0 dB design is the identity, so there only the state moves on.
-            const Double2 x { (double) l[i], (double) r[i] };
-            if (applied == 0.0)
-            {
-                filter.x2 = filter.x1;
-                filter.x1 = x;
-                filter.y2 = filter.y1;
-                filter.y1 = x;
-                continue;
-            }
-            const Double2 y = filter.b0 * x + filter.b1 * filter.x1 + filter.b2 * filter.x2 - filter.a1 * filter.y1 - filter.a2 * filter.y2;
-            filter.x2 = filter.x1;
-            filter.x1 = x;
-            filter.y2 = filter.y1;
-            filter.y1 = y;
-            if (std::abs (applied) > 1.0e-6)
-            {
-                l[i] = (float) y[0];
-                if constexpr (stereo)
-                    r[i] = (float) y[1];
+                const Double2 level2 { levels[i], levels[i + 1] }, reference2 { references[i], references[i + 1] };
+                const Mask guarded = both (greater (reference2, referenceFloor), greater (level2, levelFloor));
+                const Double2 ratio = choose (guarded, level2 / reference2, one);
+                const Mask atReference = equal (ratio, one), onLimit = atMost (ratio, belowLimit);
+                Double2 term;
+                if (all (either (atReference, onLimit)))
+                    term = dropWhere (atReference, limit);
+                else
+                    term = clampTo (sa * (dbPerNeper * logOf (ratio)), lowestDb, highestDb);
+                const Double2 t = clampTo (offset2 + term, lowestDb, highestDb);
+                targets[i] = t[0];
+                targets[i + 1] = t[1];
             }
         }
+        else
+        {
+            const Double2 t = clampTo (offset2, lowestDb, highestDb);
+            for (int i = 0; i < count; i += 2)
+            {
+                targets[i] = t[0];
+                targets[i + 1] = t[1];
+            }
+        }
+        waiting = count;
+        waitingLeft = l;
+        waitingRight = r;
     }
 
-    detectorLowPass[0] = lowPass0;
-    detectorLowPass[1] = lowPass1;
-    detectorHighPass = bandPass;
-    inputPeak = follow[0];
-    bandLevel = follow[1];
-    inputHold = (int) std::max ((double) holdSamples - since[0], 0.0);
-    bandHold = (int) std::max ((double) holdSamples - since[1], 0.0);
+    if (waiting > 0)
+    {
+        beginGain();
+        for (int k = 0; k < waiting; ++k)
+            moveGain (k, targets[k]);
+        filterChunk (waitingLeft, waitingRight, waiting);
+    }
+
+    detectorHistory[0][0] = u1;
+    detectorHistory[0][1] = u2;
+    detectorHistory[1][0] = p1;
+    detectorHistory[1][1] = p2;
+    detectorHistory[2][0] = q1;
+    detectorHistory[2][1] = q2;
+    detectorHistory[3][0] = h1;
+    detectorHistory[3][1] = h2;
+    bandLevel = follow[0];
+    inputPeak = follow[1];
+    bandHold = (int) std::max ((double) holdSamples - since[0], 0.0);
+    inputHold = (int) std::max ((double) holdSamples - since[1], 0.0);
     reference = ref;
     smoothedAmount = sa;
     smoothedOffsetDb = so;
     targetDb = target;
     gainDb = gain;
     appliedDb = applied;
+    output = current;
     // One channel: the second channel's filter state is left as it was.
-    output.b0 = filter.b0; output.b1 = filter.b1; output.b2 = filter.b2; output.a1 = filter.a1; output.a2 = filter.a2;
     for (int lane = 0; lane < (stereo ? 2 : 1); ++lane)
     {
-        output.x1[lane] = filter.x1[lane];
-        output.x2[lane] = filter.x2[lane];
-        output.y1[lane] = filter.y1[lane];
-        output.y2[lane] = filter.y2[lane];
+        outputX1[lane] = fx1[lane];
+        outputX2[lane] = fx2[lane];
+        outputY1[lane] = fy1[lane];
+        outputY2[lane] = fy2[lane];
     }
 }
 } // namespace knurl::dsp

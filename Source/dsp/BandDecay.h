@@ -40,17 +40,17 @@ public:
 private:
     using Double2 = kwcore::colour::Double2;
 
-    /** The output filter: one set of coefficients, the two channels' states side by side. */
-    struct OutputFilter
+    /** The output filter's coefficients, the same in both lanes (one per channel). */
+    struct Coefficients
     {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        Double2 x1 {}, x2 {}, y1 {}, y2 {};
+        Double2 b0 { 1.0, 1.0 }, b1 {}, b2 {}, a1 {}, a2 {};
     };
 
     template <bool stereo, bool highPass>
     void run (float* left, float* right, int numSamples) noexcept;
 
-    void designOutput (double dB) noexcept;
+    /** The output filter's coefficients for a gain in dB. */
+    Coefficients design (double dB) const noexcept;
 
     // Configuration
     double sampleRate = 48000.0;
@@ -67,10 +67,15 @@ private:
     // The design's terms that do not depend on the gain.
     double designCos = 1.0, designSin = 0.0, shelfSlopeTerm = 0.0;
 
-    // Detector: two low-pass sections, then an optional high-pass.
-    kwcore::colour::Biquad detectorLowPass[2], detectorHighPass;
+    // Detector: two identical low-pass sections, then an optional high-pass, in
+    // direct form I. A section's input history is the previous section's output
+    // history, so only the mono input's and each section's last two values are kept.
+    kwcore::colour::Biquad detectorLowPass, detectorHighPass; // coefficients only
+    double detectorHistory[4][2] {};                          // input, low-pass 1, low-pass 2, high-pass
 
-    OutputFilter output;
+    // Output filter: shared coefficients, the two channels' direct-form-I states side by side.
+    Coefficients output;
+    Double2 outputX1 {}, outputX2 {}, outputY1 {}, outputY2 {};
 
     // State
     double inputPeak = 0.0;

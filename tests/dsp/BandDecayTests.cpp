@@ -1,11 +1,15 @@
 #include "Source/dsp/BandDecay.h"
+#include "kwcore/colour/Biquad.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 using knurl::dsp::BandDecay;
@@ -497,4 +501,262 @@ TEST (BandDecay, UnknownSampleRateFallsBackTo48k)
     processInBlocks (atZero, fallback, nullptr);
     processInBlocks (at48k, a, nullptr);
     EXPECT_EQ (fallback, a);
+}
+
+//==============================================================================
+namespace
+{
+/** The band decay written out plainly, one sample at a time, one formula per
+    line, with no shortcuts: the yardstick for the unit's optimised loops. */
+struct PlainBandDecay
+{
+    using Biquad = kwcore::colour::Biquad;
+
+    double amount = 0.0, offsetDb = 0.0;
+    double sr = 48000.0, frequency = 160.0, q = 1.0;
+    bool peaking = false, highPass = false;
+    int holdSamples = 0;
+    double envelopeDecay = 0.0, referenceDecay = 0.0, gainTowardTarget = 0.0, gainTowardZero = 0.0, amountSmoothing = 0.0;
+    Biquad detector[3], output[2];
+    double inputPeak = 0.0, bandLevel = 0.0, reference = 0.0;
+    int inputHold = 0, bandHold = 0;
+    double smoothedAmount = 0.0, smoothedOffsetDb = 0.0, targetDb = 0.0, gainDb = 0.0, appliedDb = 0.0;
+
+    PlainBandDecay (double sampleRate, Role role, double a, double o) : amount (a), offsetDb (o), sr (sampleRate)
+    {
+        const bool body = role == Role::body;
+        frequency = body ? 230.0 : 160.0;
+        q = body ? 0.8 : 1.0;
+        peaking = highPass = body;
+        holdSamples = (int) (0.022 * sr);
+        envelopeDecay = std::exp (-1.0 / (0.012 * sr));
+        referenceDecay = std::exp (-1.0 / (0.6 * sr));
+        gainTowardTarget = std::exp (-1.0 / (0.003 * sr));
+        gainTowardZero = std::exp (-1.0 / (0.0005 * sr));
+        amountSmoothing = 1.0 - std::exp (-1.0 / (0.02 * sr));
+        detector[0].setLowPass (sr, body ? 700.0 : 150.0, 0.7071);
+        detector[1].setLowPass (sr, body ? 700.0 : 150.0, 0.7071);
+        detector[2].setHighPass (sr, 120.0, 0.7071);
+        design (0.0);
+        smoothedAmount = amount;
+        smoothedOffsetDb = offsetDb;
+    }
+
+    void design (double dB)
+    {
+        const double A = std::pow (10.0, dB / 40.0);
+        if (peaking)
+            output[0].setPeaking (sr, frequency, q, A);
+        else
+            output[0].setLowShelf (sr, frequency, A, q);
+        output[1].copyCoefficientsFrom (output[0]);
+    }
+
+    /** One sample; index is its position in the block (for the 16-sample redesign grid). */
+    void step (double& x0, double* x1, int index)
+    {
+        const double mono = x1 != nullptr ? (x0 + *x1) / 2.0 : x0;
+        const double peak = x1 != nullptr ? std::max (std::abs (x0), std::abs (*x1)) : std::abs (x0);
+
+        bool newHit = false;
+        if (peak >= inputPeak)
+        {
+            newHit = peak > 0.001 && peak > 2.0 * inputPeak;
+            inputPeak = peak;
+            inputHold = holdSamples;
+        }
+        else if (inputHold > 0)
+            --inputHold;
+        else
+            inputPeak *= envelopeDecay;
+
+        double band = detector[1].process (detector[0].process (mono));
+        if (highPass)
+            band = detector[2].process (band);
+        const double b = std::abs (band);
+
+        bool bandHit = false;
+        if (b >= bandLevel)
+        {
+            bandHit = b > 1.41 * bandLevel;
+            bandLevel = b;
+            bandHold = holdSamples;
+        }
+        else if (bandHold > 0)
+            --bandHold;
+        else
+            bandLevel *= envelopeDecay;
+
+        if (newHit || bandHit)
+            reference = bandLevel;
+        else
+            reference = std::max (reference * referenceDecay, bandLevel);
+
+        smoothedAmount += (amount - smoothedAmount) * amountSmoothing;
+        smoothedOffsetDb += (offsetDb - smoothedOffsetDb) * amountSmoothing;
+
+        double target = smoothedOffsetDb;
+        if (reference > 0.0001 && bandLevel > 1.0e-9)
+            target = std::clamp (20.0 * std::log10 (bandLevel / reference) * smoothedAmount, -30.0, 12.0) + smoothedOffsetDb;
+        target = std::clamp (target, -30.0, 12.0);
+        targetDb = target;
+
+        const double m = std::abs (gainDb) > std::abs (target) ? gainTowardZero : gainTowardTarget;
+        gainDb = target + (gainDb - target) * m;
+
+        if (appliedDb != 0.0 && std::abs (gainDb) < 0.005)
+        {
+            design (0.0);
+            appliedDb = 0.0;
+        }
+        else if (index % 16 == 0 && std::abs (gainDb - appliedDb) > 0.01)
+        {
+            design (gainDb);
+            appliedDb = gainDb;
+        }
+
+        if (appliedDb == 0.0)
+        {
+            output[0].pushIdentity (x0);
+            if (x1 != nullptr)
+                output[1].pushIdentity (*x1);
+            return;
+        }
+        const double y0 = output[0].process (x0);
+        const double y1 = x1 != nullptr ? output[1].process (*x1) : 0.0;
+        if (std::abs (appliedDb) > 1.0e-6)
+        {
+            x0 = y0;
+            if (x1 != nullptr)
+                *x1 = y1;
+        }
+    }
+};
+
+struct Noise
+{
+    std::uint32_t state;
+    double next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return (double) (state >> 8) / 8388608.0 - 1.0;
+    }
+};
+
+/** Kicks, snares and toms at uneven levels and spacings, now and then a quick
+    roll, and two stretches of digital silence; left and right differ a little. */
+void drumTrack (std::vector<float>& left, std::vector<float>& right, double seconds)
+{
+    const size_t length = (size_t) (seconds * rate);
+    left.assign (length, 0.0f);
+    right.assign (length, 0.0f);
+    Noise noise { 17 };
+    size_t at = 0;
+    for (int hit = 0; at < length; ++hit)
+    {
+        const int kind = hit % 5 == 3 ? 2 : hit % 2; // kick, snare, now and then a tom
+        const double level = 0.25 + 0.7 * std::abs (noise.next());
+        const double f0 = kind == 0 ? 52.0 : kind == 1 ? 190.0 : 120.0;
+        const double fall = kind == 0 ? 9.0 : kind == 1 ? 22.0 : 12.0;
+        const size_t span = std::min (length - at, (size_t) (rate * 0.6));
+        for (size_t i = 0; i < span; ++i)
+        {
+            const double t = (double) i / rate;
+            const double body = std::sin (2.0 * pi * (f0 * t + 30.0 * (1.0 - std::exp (-40.0 * t)) / 40.0)) * std::exp (-fall * t);
+            const double burst = noise.next() * std::exp (-(kind == 1 ? 30.0 : 120.0) * t) * (kind == 1 ? 0.8 : 0.3);
+            const double spread = 0.05 * noise.next() * std::exp (-25.0 * t);
+            left[at + i] += (float) (level * (body + burst) + spread);
+            right[at + i] += (float) (level * (0.9 * body + burst) - spread);
+        }
+        at += (size_t) (rate * (hit % 7 == 6 ? 0.06 : 0.2 + 0.1 * (hit % 3)));
+    }
+    for (const double from : { 1.3, 3.4 })
+        for (size_t i = (size_t) (from * rate); i < std::min (length, (size_t) ((from + 0.45) * rate)); ++i)
+            left[i] = right[i] = 0.0f;
+}
+
+double relativeError (double a, double b) { return std::abs (a - b) / std::max ({ std::abs (a), std::abs (b), 1.0e-300 }); }
+} // namespace
+
+TEST (BandDecay, MatchesThePlainFormulas)
+{
+    std::vector<float> left, right;
+    drumTrack (left, right, 6.0);
+
+    // The inputs move every sixth of the track: active, back to idle, the other direction, idle again.
+    struct Inputs { double amount, offsetDb; };
+    const Inputs tightness[] { { 1.0, 0.0 }, { 0.0, 0.0 }, { -0.6, 0.0 }, { 0.4, 0.0 }, { 0.0, 0.0 }, { 0.0, 0.0 } };
+    const Inputs body[] { { -0.6, 3.0 }, { 0.0, 0.0 }, { 1.5, -3.0 }, { -0.3, 1.5 }, { 0.0, 0.0 }, { 0.0, 0.0 } };
+
+    struct Case { Role role; int channels, blocks; double sampleRate; }; // blocks 0: sizes from 1 to 1021
+    std::vector<Case> cases;
+    for (Role role : { Role::tightness, Role::body })
+        for (int channels : { 1, 2 })
+        {
+            for (int blocks : { 512, 7, 0 })
+                cases.push_back ({ role, channels, blocks, rate });
+            cases.push_back ({ role, channels, 0, 96000.0 }); // other coefficients and hold lengths, same audio
+        }
+
+    for (const auto& c : cases)
+    {
+        const Role role = c.role;
+        const int channels = c.channels, pattern = c.blocks;
+        SCOPED_TRACE (testing::Message() << (role == Role::body ? "body" : "tightness") << " at " << c.sampleRate << " Hz, "
+                                         << channels << " channel(s), blocks " << (pattern > 0 ? std::to_string (pattern) : "varying"));
+        const Inputs* inputs = role == Role::body ? body : tightness;
+        BandDecay unit = makeUnit (role, inputs[0].amount, inputs[0].offsetDb, c.sampleRate);
+        PlainBandDecay plain (c.sampleRate, role, inputs[0].amount, inputs[0].offsetDb);
+
+        auto outLeft = left, outRight = right;
+        double worstDb = 0.0;
+        size_t done = 0;
+        int blockSize = pattern > 0 ? pattern : 1;
+        while (done < left.size())
+        {
+            const Inputs now = inputs[std::min<size_t> (done * 6 / left.size(), 5)];
+            unit.amount = plain.amount = now.amount;
+            unit.offsetDb = plain.offsetDb = now.offsetDb;
+
+            const int n = (int) std::min ((size_t) blockSize, left.size() - done);
+            float* io[] { outLeft.data() + done, outRight.data() + done };
+            unit.process (io, channels, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const size_t at = done + (size_t) i;
+                double x0 = left[at], x1 = right[at];
+                plain.step (x0, channels == 2 ? &x1 : nullptr, i);
+                const double expected[] { (double) (float) x0, (double) (float) x1 };
+                const double got[] { outLeft[at], outRight[at] };
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    // Within a millionth, or far below the signal where the filter's rounding shows.
+                    ASSERT_LE (std::abs (got[ch] - expected[ch]), 1.0e-6 * std::abs (expected[ch]) + 1.0e-9)
+                        << "sample " << at << " channel " << ch;
+                    if (std::abs (expected[ch]) > 1.0e-3)
+                        worstDb = std::max (worstDb, std::abs (20.0 * std::log10 (got[ch] / expected[ch])));
+                }
+            }
+            if (channels == 1)
+            {
+                ASSERT_EQ (std::memcmp (outRight.data() + done, right.data() + done, (size_t) n * sizeof (float)), 0);
+            }
+
+            // Detectors within rounding, gains within a millionth of a dB.
+            ASSERT_LE (relativeError (unit.currentBandLevel(), plain.bandLevel), 1.0e-9) << "after sample " << done + (size_t) n;
+            ASSERT_LE (relativeError (unit.currentReference(), plain.reference), 1.0e-9) << "after sample " << done + (size_t) n;
+            ASSERT_NEAR (unit.currentTargetDb(), plain.targetDb, 1.0e-6) << "after sample " << done + (size_t) n;
+            ASSERT_NEAR (unit.currentGainDb(), plain.gainDb, 1.0e-6) << "after sample " << done + (size_t) n;
+            ASSERT_NEAR (unit.designedGainDb(), plain.appliedDb, 1.0e-6) << "after sample " << done + (size_t) n;
+
+            done += (size_t) n;
+            if (pattern == 0)
+                blockSize = blockSize * 3 % 1021 + 1;
+        }
+        EXPECT_LT (worstDb, 0.001);
+        // The last third has zero inputs: the unit is at rest, exactly.
+        EXPECT_EQ (unit.currentGainDb(), 0.0);
+        EXPECT_EQ (unit.designedGainDb(), 0.0);
+    }
 }

@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 using kwcore::colour::ClipTable;
@@ -313,4 +318,129 @@ TEST (SoftClip, UnbuiltClipperStillHoldsTheCeiling)
     std::vector<float> x { 0.5f, 3.0f, -7.0f, std::numeric_limits<float>::quiet_NaN() };
     run (clip, x);
     EXPECT_EQ (x, (std::vector<float> { 0.5f, 1.0f, -1.0f, 0.0f }));
+}
+
+//==============================================================================
+namespace
+{
+/** The clipper written out plainly, one sample at a time, one formula per line:
+    the yardstick for the optimised loop. */
+struct PlainSoftClip
+{
+    const ClipTable& table;
+    double L, g, k, q;
+    double x0[2] {}, F0[2] {};
+
+    PlainSoftClip (const SoftClip& clip)
+        : table (clip.table), L (clip.ceiling), g (clip.drive), k (clip.table.knee), q (1.0 / std::sinh (1.0 / clip.table.knee))
+    {
+    }
+
+    double F (double a) const // ∫₀ᵃ f for a ≥ 0
+    {
+        if (a < 32.0)
+            return table.integralAt (a);
+        const double y = diodeCurve (a, k);
+        return 0.5 * y * y + q * (y * std::sinh (y / k) - k * std::cosh (y / k)) + q * k;
+    }
+
+    float step (int ch, float in)
+    {
+        double x = in;
+        const double limit = 1.0e30 * L / g;
+        if (! (std::abs (x) <= limit))
+            x = std::isnan (x) ? 0.0 : std::copysign (limit, x);
+
+        const double Fx = F (std::abs (g * x / L)) * L * L / g;
+        double y;
+        if (std::abs (x - x0[ch]) > 1.0e-6)
+        {
+            y = (Fx - F0[ch]) / (x - x0[ch]);
+        }
+        else
+        {
+            const double m = g * (x + x0[ch]) / (2.0 * L);
+            const double fm = std::abs (m) < 32.0 ? table.curveAt (std::abs (m)) : diodeCurve (std::abs (m), k);
+            y = L * std::copysign (fm, m);
+        }
+        x0[ch] = x;
+        F0[ch] = Fx;
+        return (float) std::clamp (y, -L, L);
+    }
+};
+
+struct Noise
+{
+    std::uint32_t state;
+    double next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return (double) (state >> 8) / 8388608.0 - 1.0;
+    }
+};
+
+/** Drum hits driven well into the knee, with digital silence, held values (the
+    midpoint branch), a few peaks far beyond the table and a little garbage. */
+std::vector<float> hotDrums (std::uint32_t seed, size_t length)
+{
+    constexpr double rate = 48000.0, pi = 3.14159265358979323846;
+    Noise noise { seed };
+    std::vector<float> x (length, 0.0f);
+    for (size_t start = 0; start < length; start += 9000 + (size_t) (3000.0 * std::abs (noise.next())))
+    {
+        const double level = 0.3 + 3.0 * std::abs (noise.next());
+        for (size_t i = 0; i < 8000 && start + i < length; ++i)
+        {
+            const double t = (double) i / rate;
+            x[start + i] = (float) (level * (std::sin (2.0 * pi * 60.0 * t) * std::exp (-12.0 * t) + 0.6 * noise.next() * std::exp (-80.0 * t)));
+        }
+    }
+    for (size_t i = 20000; i < 20600 && i < length; ++i) // a held value, then silence
+        x[i] = i < 20300 ? 0.8f : 0.0f;
+    for (size_t i = 30000; i + 40 < length && i < 30400; i += 40) // peaks far off the table
+        x[i] = (float) ((i % 80 == 0 ? 1.0 : -1.0) * (40.0 + 200.0 * std::abs (noise.next())));
+    const float garbage[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -FLT_MAX, 1.0e30f, 5000.0f, 5000.0f };
+    for (size_t j = 0; j < std::size (garbage) && 40000 + j < length; ++j)
+        x[40000 + j] = garbage[j];
+    return x;
+}
+} // namespace
+
+TEST (SoftClip, MatchesThePlainFormulas)
+{
+    const auto left = hotDrums (3, 60000), right = hotDrums (4, 60000);
+    for (const auto& [knee, ceiling] : { std::pair { productKnee, 1.0 }, std::pair { productKnee, 0.7 }, std::pair { 0.05, 1.0 } })
+        for (int channels : { 1, 2 })
+            for (int pattern : { 512, 1, 0 }) // fixed blocks, or sizes from 1 to 1021
+            {
+                SCOPED_TRACE (testing::Message() << "knee " << knee << " ceiling " << ceiling << ", " << channels << " channel(s), blocks "
+                                                 << (pattern > 0 ? std::to_string (pattern) : "varying"));
+                SoftClip clip = makeClip (knee, ceiling);
+                PlainSoftClip plain (clip);
+                auto outLeft = left, outRight = right;
+                size_t done = 0;
+                int blockSize = pattern > 0 ? pattern : 1;
+                while (done < left.size())
+                {
+                    const int n = (int) std::min ((size_t) blockSize, left.size() - done);
+                    float* io[] { outLeft.data() + done, outRight.data() + done };
+                    clip.process (io, channels, n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const size_t at = done + (size_t) i;
+                        const float expected[] { plain.step (0, left[at]), channels == 2 ? plain.step (1, right[at]) : 0.0f };
+                        const float got[] { outLeft[at], outRight[at] };
+                        for (int ch = 0; ch < channels; ++ch)
+                            ASSERT_LE (std::abs ((double) got[ch] - expected[ch]), 1.0e-6 * std::abs (expected[ch]) + 1.0e-12)
+                                << "sample " << at << " channel " << ch << " input " << (ch == 0 ? left[at] : right[at]);
+                    }
+                    done += (size_t) n;
+                    if (pattern == 0)
+                        blockSize = blockSize * 3 % 1021 + 1;
+                }
+                if (channels == 1)
+                {
+                    EXPECT_EQ (std::memcmp (outRight.data(), right.data(), right.size() * sizeof (float)), 0);
+                }
+            }
 }
