@@ -135,7 +135,8 @@ void KnurlProcessor::applyTree (const juce::ValueTree& tree, bool fromHost)
     {
         // The framework leaves a parameter without a "PARAM" child as it was, and would
         // store a value that is not a number: a missing one takes its default, and every
-        // value is kept inside its range.
+        // value is kept inside its range. Values given as text are stored as numbers, read
+        // by decimalValue: the framework's own reading overflows on a long exponent.
         auto params = saved.createCopy();
         for (auto* p : getParameters())
         {
@@ -152,9 +153,10 @@ void KnurlProcessor::applyTree (const juce::ValueTree& tree, bool fromHost)
                 found = true;
                 if (! child.hasProperty ("value"))
                     continue;
-                const double value = child.getProperty ("value");
+                const auto& given = child.getProperty ("value");
+                const double value = given.isString() ? knurl::decimalValue (given.toString()) : (double) given;
                 const double kept = std::isfinite (value) ? juce::jlimit ((double) range.start, (double) range.end, value) : fallback;
-                if (kept != value)
+                if (kept != value || given.isString())
                     child.setProperty ("value", kept, nullptr);
             }
             if (! found)
@@ -167,7 +169,8 @@ void KnurlProcessor::applyTree (const juce::ValueTree& tree, bool fromHost)
     {
         for (int tab = 0; tab < 3; ++tab)
         {
-            const int own = preset.getProperty (kOwn[tab], 0);
+            const auto& ownFlag = preset.getProperty (kOwn[tab], 0);
+            const int own = ownFlag.isString() ? knurl::integerValue (ownFlag.toString()) : (int) ownFlag;
             const auto name = preset.getProperty (kKeys[tab]).toString();
             int found = -1;
             if (own == 1)
@@ -227,7 +230,16 @@ void KnurlProcessor::setStateInformation (const void* data, int sizeInBytes)
         applyTree (juce::ValueTree::fromXml (*xml), true);
 }
 
-bool KnurlProcessor::mixGainLocked() const { return (bool) uiState.getProperty ("lockMixGain", false); }
+bool KnurlProcessor::mixGainLocked() const
+{
+    // A restored session brings the flag back as text; read it as the framework would
+    // ("true", "yes" or a non-zero number), without its integer overflow.
+    const auto& flag = uiState.getProperty ("lockMixGain", false);
+    if (! flag.isString())
+        return (bool) flag;
+    const auto text = flag.toString().trim();
+    return knurl::integerValue (text) != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
+}
 
 juce::String KnurlProcessor::presetNameFor (int index) const
 {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 namespace knurl
@@ -18,28 +19,11 @@ namespace
     // Far beyond 48 presets and any sensible list of favourites; a bigger file is not ours.
     constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;
 
-    /** Optional white space and sign, then the digits up to the first other character;
-        no digits reads as 0. Saturates instead of overflowing. */
-    int leadingInteger (const juce::String& text)
-    {
-        auto p = text.getCharPointer().findEndOfWhitespace();
-        bool negative = false;
-        if (*p == '-' || *p == '+')
-        {
-            negative = *p == '-';
-            ++p;
-        }
-        long long value = 0;
-        for (; *p >= '0' && *p <= '9'; ++p)
-            value = std::min (value * 10 + (*p - '0'), (long long) std::numeric_limits<int>::max());
-        return (int) (negative ? -value : value);
-    }
-
     float number (const juce::XmlElement& e, const char* name, float absent, float low, float high)
     {
         if (! e.hasAttribute (name))
             return absent;
-        const double value = e.getStringAttribute (name).getDoubleValue();
+        const double value = decimalValue (e.getStringAttribute (name));
         if (std::isnan (value))
             return absent;
         return (float) juce::jlimit ((double) low, (double) high, value);
@@ -65,10 +49,10 @@ namespace
     bool readPreset (const juce::XmlElement& e, UserPreset& p)
     {
         p.name = UserPresets::cleanName (e.getStringAttribute ("name"), {});
-        p.mode = e.hasAttribute ("mode") ? leadingInteger (e.getStringAttribute ("mode")) : -1;
+        p.mode = e.hasAttribute ("mode") ? integerValue (e.getStringAttribute ("mode")) : -1;
         if (p.name.isEmpty() || p.mode < 0 || p.mode > 2)
             return false;
-        p.algorithm = e.hasAttribute ("algorithm") ? juce::jlimit (0, 2, leadingInteger (e.getStringAttribute ("algorithm"))) : 1;
+        p.algorithm = e.hasAttribute ("algorithm") ? juce::jlimit (0, 2, integerValue (e.getStringAttribute ("algorithm"))) : 1;
         p.attack = number (e, "attack", 0.0f, -100.0f, 100.0f);
         p.sustain = number (e, "sustain", 0.0f, -100.0f, 100.0f);
         p.mojo = number (e, "mojo", 50.0f, 0.0f, 100.0f);
@@ -169,10 +153,15 @@ bool UserPresets::readFile (const juce::File& source, juce::Array<UserPreset>& i
     }
 
     if (favouritesOut != nullptr)
+    {
+        // A set, not the list's own search: a file of many keys would take minutes.
+        std::unordered_set<juce::String> held (favouritesOut->begin(), favouritesOut->end());
         for (const auto* e : xml->getChildIterator())
             if (e->getTagName().equalsIgnoreCase ("FAVOURITE"))
                 if (const auto key = e->getStringAttribute ("key"); key.length() >= 1 && key.length() <= maxFavouriteKeyLength)
-                    favouritesOut->addIfNotAlreadyThere (key);
+                    if (held.insert (key).second)
+                        favouritesOut->add (key);
+    }
     return true;
 }
 
@@ -180,9 +169,18 @@ bool UserPresets::writeFile (const juce::File& target, const juce::Array<UserPre
 {
     juce::XmlElement root (rootName);
     root.setAttribute ("version", 1);
-    for (const auto& p : list)
+    // Built from the end: adding a child at the end walks all the others, prepending does not.
+    for (int i = favouriteKeys.size(); --i >= 0;)
     {
-        auto* e = root.createNewChildElement ("PRESET");
+        auto* e = new juce::XmlElement ("FAVOURITE");
+        e->setAttribute ("key", favouriteKeys[i]);
+        root.prependChildElement (e);
+    }
+    for (int i = list.size(); --i >= 0;)
+    {
+        const auto& p = list.getReference (i);
+        auto* e = new juce::XmlElement ("PRESET");
+        root.prependChildElement (e);
         e->setAttribute ("name", p.name);
         e->setAttribute ("mode", p.mode);
         e->setAttribute ("algorithm", p.algorithm);
@@ -199,8 +197,6 @@ bool UserPresets::writeFile (const juce::File& target, const juce::Array<UserPre
         e->setAttribute ("attackTime", numberText (p.attackTime));
         e->setAttribute ("sustainTime", numberText (p.sustainTime));
     }
-    for (const auto& key : favouriteKeys)
-        root.createNewChildElement ("FAVOURITE")->setAttribute ("key", key);
 
     if (! target.getParentDirectory().createDirectory())
         return false;

@@ -1,6 +1,10 @@
 #include "XmlText.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace knurl
 {
@@ -47,12 +51,35 @@ namespace
         return s.compare (at, std::char_traits<char>::length (prefix), prefix) == 0;
     }
 
-    /** A character reference "&#…;" must name a character XML allows; other
-        references (named entities) are left to the parser. */
+    bool startsWithIgnoringCase (const std::string& s, std::size_t at, const char* prefix)
+    {
+        for (std::size_t k = 0; prefix[k] != 0; ++k)
+            if (at + k >= s.size() || juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) s[at + k]) != (juce::juce_wchar) prefix[k])
+                return false;
+        return true;
+    }
+
+    bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    /** The characters the framework's parser takes into element and attribute names (ASCII only). */
+    bool isNameChar (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':'
+               || c == '.';
+    }
+
+    /** The '&' at s[at] must start one of the five predefined entities or a character
+        reference to a character a string can hold: not zero, not a surrogate, nothing above
+        U+10FFFF. Control characters and U+FFFE/U+FFFF are let through, because the
+        framework's writer escapes them this way and what the product wrote must read back.
+        Any other entity would send the parser to a document type definition. */
     bool referenceIsValid (const std::string& s, std::size_t at)
     {
+        for (const char* entity : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+            if (startsWithIgnoringCase (s, at, entity))
+                return true;
         if (at + 1 >= s.size() || s[at + 1] != '#')
-            return true;
+            return false;
         std::size_t i = at + 2;
         const bool hex = i < s.size() && (s[i] == 'x' || s[i] == 'X');
         if (hex)
@@ -68,10 +95,70 @@ namespace
         }
         if (i >= s.size() || digits == 0)
             return false;
-        if (value == 0x9 || value == 0xa || value == 0xd)
-            return true;
-        return value >= 0x20 && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff) && value != 0xfffe
-               && value != 0xffff;
+        return value >= 1 && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
+    }
+
+    /** Just past the end of the start tag whose '<' is at s[i], or npos when it is not of
+        the strict form the product writes: an ASCII name, then name="value" or name='value'
+        pairs with no '<' in a value and no name twice, then ">" or "/>". The framework's
+        parser reads a looser tag differently (a stray quote makes it take what follows as
+        markup), and that would let nesting past the depth count. A name given twice is
+        kept twice in a value tree: the first value is read, the last written back. */
+    std::size_t endOfStartTag (const std::string& s, std::size_t i, bool& selfClosing)
+    {
+        constexpr auto none = std::string::npos;
+        std::vector<std::string_view> attributes;
+        const auto name = [&]
+        {
+            const auto first = i;
+            while (i < s.size() && isNameChar (s[i]))
+                ++i;
+            return i > first;
+        };
+        const auto spaces = [&]
+        {
+            while (i < s.size() && isSpace (s[i]))
+                ++i;
+        };
+
+        ++i;
+        if (! name())
+            return none;
+        for (;;)
+        {
+            spaces();
+            if (i >= s.size())
+                return none;
+            if (s[i] == '>' || s.compare (i, 2, "/>") == 0)
+            {
+                std::sort (attributes.begin(), attributes.end());
+                if (std::adjacent_find (attributes.begin(), attributes.end()) != attributes.end())
+                    return none;
+                selfClosing = s[i] == '/';
+                return i + (selfClosing ? 2 : 1);
+            }
+            const auto attribute = i;
+            if (! name())
+                return none;
+            std::string_view attributeName (s.data() + attribute, i - attribute);
+            if (attributeName.substr (0, 7) == "base64:") // the framework's form of a binary value of that name
+                attributeName.remove_prefix (7);
+            attributes.push_back (attributeName);
+            spaces();
+            if (i >= s.size() || s[i] != '=')
+                return none;
+            ++i;
+            spaces();
+            if (i >= s.size() || (s[i] != '"' && s[i] != '\''))
+                return none;
+            const char quote = s[i++];
+            for (; i < s.size() && s[i] != quote; ++i)
+                if (s[i] == '<' || (s[i] == '&' && ! referenceIsValid (s, i)))
+                    return none;
+            if (i >= s.size())
+                return none;
+            ++i;
+        }
     }
 
     /** A quick pass over the markup that needs no recursion of its own. */
@@ -87,6 +174,7 @@ namespace
             i = end + std::char_traits<char>::length (terminator);
             return true;
         };
+        const auto firstMarkup = s.find_first_not_of (" \t\r\n");
 
         while (i < s.size())
         {
@@ -119,43 +207,26 @@ namespace
                 return false;
             if (startsWith (s, i, "<?"))
             {
-                if (! skipTo ("?>", i + 2))
+                // The declaration only. Inside an element the framework's parser loops
+                // forever on a processing instruction that text follows.
+                if (i != firstMarkup || ! skipTo ("?>", i + 2))
                     return false;
                 continue;
             }
             if (startsWith (s, i, "</"))
             {
-                --depth;
-                if (! skipTo (">", i + 2))
+                if (--depth < 0 || ! skipTo (">", i + 2))
                     return false;
                 continue;
             }
 
-            // A start tag: find its end outside quoted attribute values.
-            if (++depth > maxDepth)
+            bool selfClosing = false;
+            const auto end = endOfStartTag (s, i, selfClosing);
+            if (end == std::string::npos || ++depth > maxDepth)
                 return false;
-            char quote = 0;
-            std::size_t j = i + 1;
-            for (; j < s.size(); ++j)
-            {
-                const char ch = s[j];
-                if (ch == '&' && ! referenceIsValid (s, j))
-                    return false;
-                if (quote != 0)
-                {
-                    if (ch == quote)
-                        quote = 0;
-                }
-                else if (ch == '"' || ch == '\'')
-                    quote = ch;
-                else if (ch == '>')
-                    break;
-            }
-            if (j >= s.size())
-                return false;
-            if (s[j - 1] == '/')
+            if (selfClosing)
                 --depth;
-            i = j + 1;
+            i = end;
         }
         return true;
     }
@@ -188,5 +259,47 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDep
         return nullptr;
     juce::XmlDocument document (text);
     return document.getDocumentElement();
+}
+
+double decimalValue (const juce::String& text)
+{
+    // The framework's reader sums the exponent's digits in an int. An exponent of more than
+    // five significant digits makes any double infinite or zero, so it is cut to 99999.
+    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+    const auto start = text.getCharPointer().findEndOfWhitespace();
+    auto p = start;
+    if (*p == '-' || *p == '+')
+        ++p;
+    for (bool point = false; isDigit (*p) || (*p == '.' && ! point); ++p)
+        point = point || *p == '.';
+    if (*p == 'e' || *p == 'E')
+    {
+        auto digits = p + 1;
+        if (*digits == '-' || *digits == '+')
+            ++digits;
+        while (*digits == '0')
+            ++digits;
+        int count = 0;
+        for (auto end = digits; isDigit (*end); ++end)
+            ++count;
+        if (count > 5)
+            return (juce::String (start, digits) + "99999").getDoubleValue();
+    }
+    return text.getDoubleValue();
+}
+
+int integerValue (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = std::min (value * 10 + (*p - '0'), (long long) std::numeric_limits<int>::max());
+    return (int) (negative ? -value : value);
 }
 } // namespace knurl

@@ -11,6 +11,7 @@ packages=(
   libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter xvfb xauth x11-utils imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -4,12 +4,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/build.sh
-ctest --test-dir "${KNURL_BUILD_DIR:-build}" --output-on-failure
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 # The audition player's thread races once more under ThreadSanitizer: a small build of its own
 # (the player and the synthesis, no JUCE) that adds about half a minute.
 tsan_dir=${KNURL_TSAN_BUILD_DIR:-build-tsan}
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKNURL_SANITIZE_THREAD=ON -DKNURL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$tsan_dir" --target knurl_tsan_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan_dir/tests/knurl_tsan_tests"
+
+# The state and preset-file readers under libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer: a clang build of their own, then a minute per target.
+./scripts/fuzz.sh
+
+# Last, so that its summary closes the run.
+ctest --test-dir "${KNURL_BUILD_DIR:-build}" --output-on-failure
