@@ -28,7 +28,7 @@ enum class Voice
 struct Track
 {
     Voice voice;
-    /** In the order of the voice's spec record (kick, eight08, snare) or arguments:
+    /** In the order of the voice's settings record (kick, eight08, snare) or arguments:
         clap {spread}; hat {decay, pan}; cymbal {decay, base, pan, bell}; tom {frequency, pan};
         shaker and tamb {pan}; conga {high, low, velocity above which it plays high, pan}. */
     double settings[8];
