@@ -8,6 +8,7 @@
 #include <XmlText.h>
 
 #include <cmath>
+#include <unordered_set>
 
 namespace knurl::fuzz
 {
@@ -131,12 +132,13 @@ inline juce::String presetsProblem (const juce::Array<knurl::UserPreset>& preset
 
 inline juce::String favouritesProblem (const juce::StringArray& keys)
 {
-    for (int i = 0; i < keys.size(); ++i)
+    std::unordered_set<juce::String> seen;
+    for (const auto& key : keys)
     {
-        if (keys[i].isEmpty() || keys[i].length() > 79)
-            return "favourite \"" + keys[i] + "\"";
-        if (keys.indexOf (keys[i]) != i)
-            return "favourite twice: " + keys[i];
+        if (key.isEmpty() || key.length() > 79)
+            return "favourite \"" + key + "\"";
+        if (! seen.insert (key).second)
+            return "favourite twice: " + key;
     }
     return {};
 }
