@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "PluginProcessor.h"
+#include "XmlText.h"
 
 #include <kit/telemetry/Service.h>
 
@@ -24,7 +25,7 @@ double storedZoom (const juce::ValueTree& ui)
         zoom = (double) v;
     else if (v.isString())
         if (const auto text = v.toString().trim(); text.isNotEmpty() && text.containsOnly ("0123456789+-.eE"))
-            zoom = text.getDoubleValue();
+            zoom = knurl::decimalValue (text); // the framework's reading overflows on a long exponent
 
     if (! std::isfinite (zoom))
         zoom = KnurlEditor::defaultZoom;
