@@ -156,10 +156,6 @@ void Face::closeBrowser() { browser.closeBrowser(); }
 
 void Face::browserCommand (Hot h) { browser.click ((int) h); }
 
-bool Face::browserHasPages() const { return browser.pageCount() > 1; }
-
-bool Face::browserShowsYours() const { return browser.category == Browser::yours && ! browser.searchActive; }
-
 Face::Hot Face::browserHotAt (juce::Point<float> p) const { return (Hot) browser.zoneAt (p); }
 
 bool Face::browserHover (juce::Point<float> p, bool& overTarget)

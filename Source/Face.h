@@ -162,8 +162,6 @@ private:
     void toggleBrowser();
     void closeBrowser();
     void browserCommand (Hot);
-    bool browserHasPages() const;
-    bool browserShowsYours() const;
     /** The preset screen's zone at a point of its strip and list header, or none. The page
         indicator and the previous-clip arrow overlap at x 356 … 378: the arrow owns that part. */
     Hot browserHotAt (juce::Point<float>) const;
