@@ -41,15 +41,9 @@ struct About : ::testing::Test
 
     juce::Image render (float scale = 2.0f) { return box.createComponentSnapshot (box.getLocalBounds(), true, scale); }
 
-    /** Pixels of a colour inside a rectangle of design units, in an image drawn at 2 pixels per unit. */
     static int count (const juce::Image& image, juce::Rectangle<float> area, juce::uint32 colour)
     {
-        int n = 0;
-        const auto r = (area * 2.0f).getSmallestIntegerContainer();
-        for (int y = r.getY(); y < r.getBottom(); ++y)
-            for (int x = r.getX(); x < r.getRight(); ++x)
-                n += image.getPixelAt (x, y).getARGB() == colour ? 1 : 0;
-        return n;
+        return editortest::countColour (image, area, colour);
     }
 };
 

@@ -206,15 +206,9 @@ struct Screen : ::testing::Test
         return image;
     }
 
-    /** Pixels of exactly that colour inside a rectangle of design units, in a 2× shot. */
     static int count (const juce::Image& image, juce::Rectangle<float> area, juce::uint32 colour)
     {
-        int n = 0;
-        const auto r = (area * 2.0f).getSmallestIntegerContainer();
-        for (int y = r.getY(); y < r.getBottom(); ++y)
-            for (int x = r.getX(); x < r.getRight(); ++x)
-                n += image.getPixelAt (x, y).getARGB() == colour ? 1 : 0;
-        return n;
+        return editortest::countColour (image, area, colour);
     }
 };
 } // namespace browsertest

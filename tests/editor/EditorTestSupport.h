@@ -61,4 +61,14 @@ struct Canvas
 inline juce::uint32 argb (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getARGB(); }
 
 inline juce::String hex (juce::uint32 v) { return juce::String::toHexString ((juce::int64) v); }
+/** Pixels of exactly that colour inside a rectangle of design units, in an image drawn at 2 pixels per unit. */
+inline int countColour (const juce::Image& image, juce::Rectangle<float> area, juce::uint32 colour)
+{
+    int n = 0;
+    const auto r = (area * 2.0f).getSmallestIntegerContainer();
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            n += image.getPixelAt (x, y).getARGB() == colour ? 1 : 0;
+    return n;
+}
 } // namespace editortest
