@@ -135,8 +135,16 @@ private:
 
     struct DryDelay
     {
-        std::vector<float> ring[2]; // lookahead + 1 samples each
-        int position = 0;           // shared by both channels
+        std::vector<float> history[2]; // the last lookahead input samples of each channel, oldest first
+    };
+
+    /** The Air shelf's latest inputs while Air is off: on its return the shelf
+        runs over them first, which leaves it where running all along would have. */
+    struct AirTail
+    {
+        static constexpr int length = 64;
+        float samples[2][length] {};
+        bool shelfCurrent = true;
     };
 
     struct SideDelay
@@ -181,6 +189,7 @@ private:
     DryDelay dryDelay;
     SideDelay sideDelay;
     kwcore::colour::Biquad airShelf[2], busShelf[2];
+    AirTail airTail;
     float busShelfDesignedDb = 0.0f;
     kwcore::colour::Biquad listenHighPass[2], listenLowPass[2];
     int listenDesignedTab = -1;

@@ -2,7 +2,10 @@
 #include "ChainTables.h"
 #include "PluginProcessor.h"
 
+#include "kwcore/colour/Float4.h"
+
 #include <cmath>
+#include <cstring>
 
 using kwcore::colour::Biquad;
 using knurl::StereoMode;
@@ -34,11 +37,36 @@ void growTo (std::vector<float>& buffer, int size)
 
 float peakOf (float* const* channels, int n, int numSamples)
 {
+    using kwcore::colour::Float4;
+    using kwcore::colour::splat4;
+
+    // Four running peaks side by side; a NaN sample is passed over, as by std::max.
+    Float4 peaks = splat4 (0.0f);
     float peak = 0.0f;
     for (int ch = 0; ch < n; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::max (peak, std::abs (channels[ch][i]));
+    {
+        const float* x = channels[ch];
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            Float4 v;
+            std::memcpy (&v, x + i, sizeof (v));
+            const Float4 magnitude = kwcore::colour::maxOf (v, splat4 (0.0f) - v);
+            peaks = kwcore::colour::selectGreater (magnitude, peaks, magnitude, peaks);
+        }
+        for (; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (x[i]));
+    }
+    for (int k = 0; k < 4; ++k)
+        peak = std::max (peak, peaks[k]);
     return peak;
+}
+
+/** Whether a smoother sits still at a value for the whole block. */
+template <typename SV>
+bool holds (const SV& smoother, float value)
+{
+    return ! smoother.isSmoothing() && smoother.getCurrentValue() == value;
 }
 
 void raisePeak (std::atomic<float>& meter, float peak)
@@ -178,9 +206,9 @@ void KnurlProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 
     sideDelay.ring.assign ((size_t) std::max (lookahead, 1), 0.0f);
     sideDelay.position = 0;
-    for (auto& ring : dryDelay.ring)
-        ring.assign ((size_t) lookahead + 1, 0.0f);
-    dryDelay.position = 0;
+    for (auto& delayed : dryDelay.history)
+        delayed.assign ((size_t) lookahead, 0.0f);
+    airTail = {};
     for (int ch = 0; ch < 2; ++ch)
         for (auto* f : { &busShelf[ch], &listenHighPass[ch], &listenLowPass[ch] })
             f->clear();
@@ -265,22 +293,26 @@ bool KnurlProcessor::captureSidechain (juce::AudioBuffer<float>& buffer, int num
 
 void KnurlProcessor::runDryDelay (float* const* channels, int n, int numSamples)
 {
-    // Reading one slot ahead of the write position in a ring of lookahead + 1 gives a delay of lookahead.
-    const int size = lookahead + 1;
-    int p = dryDelay.position;
+    // The dry signal is the input lookahead samples late: the history first, then the block's own start.
+    const int delay = lookahead;
     for (int ch = 0; ch < n; ++ch)
     {
-        float* ring = dryDelay.ring[ch].data();
+        float* past = dryDelay.history[ch].data();
         float* dry = dryBuffer[ch].data();
-        p = dryDelay.position;
-        for (int i = 0; i < numSamples; ++i)
+        const float* in = channels[ch];
+        if (numSamples >= delay)
         {
-            ring[p] = channels[ch][i];
-            p = p + 1 == size ? 0 : p + 1;
-            dry[i] = ring[p];
+            std::copy_n (past, delay, dry);
+            std::copy_n (in, numSamples - delay, dry + delay);
+            std::copy_n (in + numSamples - delay, delay, past);
+        }
+        else
+        {
+            std::copy_n (past, numSamples, dry);
+            std::memmove (past, past + numSamples, sizeof (float) * (size_t) (delay - numSamples));
+            std::copy_n (in, numSamples, past + delay - numSamples);
         }
     }
-    dryDelay.position = p;
 }
 
 const float* const* KnurlProcessor::prepareKey (float* const* channels, int n, int numSamples, bool useSidechain)
@@ -399,6 +431,13 @@ void KnurlProcessor::runMojo (float* const* channels, int n, int numSamples)
         for (int ch = 0; ch < n; ++ch)
         {
             float* x = channels[ch] + start;
+            if (busShelfDesignedDb == 0.0f)
+            {
+                // The 0 dB design passes the audio as it is: only its state needs to move on.
+                for (int i = std::max (0, length - 2); i < length; ++i)
+                    busShelf[ch].pushIdentity (x[i]);
+                continue;
+            }
             for (int i = 0; i < length; ++i)
                 x[i] = (float) busShelf[ch].process (x[i]);
         }
@@ -408,6 +447,33 @@ void KnurlProcessor::runMojo (float* const* channels, int n, int numSamples)
 
 void KnurlProcessor::runAir (float* const* channels, int n, int numSamples)
 {
+    if (holds (airAmount, 0.0f))
+    {
+        // Off, the shelf's output is not needed: keep its latest inputs instead.
+        constexpr int length = AirTail::length;
+        const int fresh = std::min (numSamples, length);
+        for (int ch = 0; ch < n; ++ch)
+        {
+            float* tail = airTail.samples[ch];
+            std::memmove (tail, tail + fresh, sizeof (float) * (size_t) (length - fresh));
+            std::copy_n (channels[ch] + numSamples - fresh, fresh, tail + length - fresh);
+        }
+        airTail.shelfCurrent = false;
+        return;
+    }
+
+    if (! airTail.shelfCurrent)
+    {
+        // Within 64 samples the shelf's response to anything earlier has died away below rounding.
+        for (int ch = 0; ch < n; ++ch)
+        {
+            airShelf[ch].clear();
+            for (const float x : airTail.samples[ch])
+                airShelf[ch].process (x);
+        }
+        airTail.shelfCurrent = true;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float g = airAmount.getNextValue();
@@ -422,6 +488,22 @@ void KnurlProcessor::runAir (float* const* channels, int n, int numSamples)
 
 void KnurlProcessor::runMix (float* const* channels, int n, int numSamples)
 {
+    if (holds (mixAmount, 1.0f))
+        return;
+
+    if (! mixAmount.isSmoothing())
+    {
+        const float g = mixAmount.getCurrentValue();
+        for (int ch = 0; ch < n; ++ch)
+        {
+            const float* dry = dryBuffer[ch].data();
+            float* x = channels[ch];
+            for (int i = 0; i < numSamples; ++i)
+                x[i] = dry[i] + (x[i] - dry[i]) * g;
+        }
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float g = mixAmount.getNextValue();
@@ -437,8 +519,22 @@ void KnurlProcessor::runGains (float* const* channels, int n, int numSamples)
 {
     const float* dry[2] = { dryBuffer[0].data(), dryBuffer[1].data() };
     float* factor = autoGainFactor.data();
-    autoGain.process (dry, channels, n, numSamples, knurl::isOn (raw.autoGain->load()), factor);
+    const bool steadyFactor = autoGain.process (dry, channels, n, numSamples, knurl::isOn (raw.autoGain->load()), factor);
     autoGainDb.store (20.0f * std::log10 (std::max (0.000001f, autoGain.target())), std::memory_order_relaxed);
+
+    if (! outputGain.isSmoothing())
+    {
+        const float out = outputGain.getCurrentValue();
+        if (steadyFactor && out * factor[0] == 1.0f)
+            return;
+        for (int ch = 0; ch < n; ++ch)
+        {
+            float* x = channels[ch];
+            for (int i = 0; i < numSamples; ++i)
+                x[i] *= out * factor[i];
+        }
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -450,6 +546,17 @@ void KnurlProcessor::runGains (float* const* channels, int n, int numSamples)
 
 void KnurlProcessor::runSoftClip (float* const* channels, int n, int numSamples)
 {
+    if (holds (clipAmount, 0.0f))
+    {
+        softClip.follow (channels, std::min (n, 2), numSamples);
+        return;
+    }
+    if (holds (clipAmount, 1.0f))
+    {
+        softClip.process (channels, std::min (n, 2), numSamples);
+        return;
+    }
+
     float* copies[2] = { preClip[0].data(), preClip[1].data() };
     for (int ch = 0; ch < n; ++ch)
         std::copy_n (channels[ch], numSamples, copies[ch]);
@@ -494,6 +601,15 @@ void KnurlProcessor::runListen (float* const* channels, int n, int numSamples)
 
 void KnurlProcessor::runBypass (float* const* channels, int n, int numSamples)
 {
+    if (holds (bypassAmount, 0.0f))
+        return;
+    if (holds (bypassAmount, 1.0f))
+    {
+        for (int ch = 0; ch < n; ++ch)
+            std::copy_n (dryBuffer[ch].data(), numSamples, channels[ch]);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float g = bypassAmount.getNextValue();

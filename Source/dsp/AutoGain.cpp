@@ -13,6 +13,13 @@ namespace
 void AutoGain::prepare (double sampleRate) noexcept
 {
     coefficient = 1.0 - std::exp (-1.0 / (1.5 * sampleRate));
+    const double keep = 1.0 - coefficient;
+    decayOver[0] = 1.0;
+    for (int j = 0; j < interval; ++j)
+    {
+        weightAt[j] = coefficient * decayOver[j];
+        decayOver[j + 1] = decayOver[j] * keep;
+    }
     meanDry = meanProcessed = 0.0;
     counter = 0;
     gain.reset (sampleRate, 0.05);
@@ -34,27 +41,57 @@ void AutoGain::evaluate (bool enabled) noexcept
         gain.setTargetValue (next);
 }
 
-void AutoGain::process (const float* const* dry, const float* const* processed, int n, int numSamples, bool enabled,
-                        float* factor) noexcept
+void AutoGain::updateMeans (const float* const* dry, const float* const* processed, int n, int from, int length) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    // Two partial sums per mean, so that the additions do not wait on each other.
+    double sumDry[2] {}, sumProcessed[2] {};
+    const double perChannel = 1.0 / n;
+    for (int i = 0; i < length; ++i)
     {
         double dryPower = 0.0, processedPower = 0.0;
         for (int ch = 0; ch < n; ++ch)
         {
-            const double d = dry[ch][i], p = processed[ch][i];
+            const double d = dry[ch][from + i], p = processed[ch][from + i];
             dryPower += d * d;
             processedPower += p * p;
         }
-        meanDry += (dryPower / n - meanDry) * coefficient;
-        meanProcessed += (processedPower / n - meanProcessed) * coefficient;
+        const double w = weightAt[length - 1 - i] * perChannel;
+        sumDry[i & 1] += w * dryPower;
+        sumProcessed[i & 1] += w * processedPower;
+    }
+    meanDry = decayOver[length] * meanDry + (sumDry[0] + sumDry[1]);
+    meanProcessed = decayOver[length] * meanProcessed + (sumProcessed[0] + sumProcessed[1]);
+}
 
-        if (++counter > 63)
+bool AutoGain::process (const float* const* dry, const float* const* processed, int n, int numSamples, bool enabled,
+                        float* factor) noexcept
+{
+    bool constant = ! gain.isSmoothing();
+    const float first = gain.getCurrentValue();
+    for (int start = 0; start < numSamples;)
+    {
+        // The run ends at the block's end or at the sample that completes an interval.
+        const int length = std::min (numSamples - start, interval - counter);
+        updateMeans (dry, processed, n, start, length);
+        counter += length;
+
+        if (constant)
+            std::fill (factor + start, factor + start + length - 1, first);
+        else
+            for (int i = start; i < start + length - 1; ++i)
+                factor[i] = gain.getNextValue();
+
+        // The evaluation comes after the interval's last sample has entered the means,
+        // and before that sample takes its factor.
+        if (counter == interval)
         {
             counter = 0;
             evaluate (enabled);
+            constant = constant && ! gain.isSmoothing();
         }
-        factor[i] = gain.getNextValue();
+        factor[start + length - 1] = constant ? first : gain.getNextValue();
+        start += length;
     }
+    return constant;
 }
 } // namespace knurl::dsp

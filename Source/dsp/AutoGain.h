@@ -13,16 +13,25 @@ public:
     void prepare (double sampleRate) noexcept;
 
     /** Updates the means from the n dry and processed channels and writes one gain
-        factor per sample into factor. With enabled false the target returns to 1. */
-    void process (const float* const* dry, const float* const* processed, int n, int numSamples, bool enabled,
+        factor per sample into factor. With enabled false the target returns to 1.
+        Returns true when every factor of the block is the same. */
+    bool process (const float* const* dry, const float* const* processed, int n, int numSamples, bool enabled,
                   float* factor) noexcept;
 
     float target() const noexcept { return gain.getTargetValue(); }
 
 private:
+    static constexpr int interval = 64;
+
     void evaluate (bool enabled) noexcept;
+    /** Moves both means on over the next length samples (at most one interval). */
+    void updateMeans (const float* const* dry, const float* const* processed, int n, int from, int length) noexcept;
 
     double coefficient = 0.0;
+    // The means are only read every 64 samples, so they move a run at a time:
+    // after L samples, mean = (1 − k)^L · mean + Σ k (1 − k)^(L − 1 − i) · value_i.
+    double decayOver[interval + 1] {}; // (1 − k)^L
+    double weightAt[interval] {};      // k (1 − k)^j
     double meanDry = 0.0, meanProcessed = 0.0;
     int counter = 0;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> gain;

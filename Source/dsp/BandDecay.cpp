@@ -1,5 +1,7 @@
 #include "BandDecay.h"
 
+#include "kwcore/colour/LaneMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,6 +16,8 @@ namespace
 {
 using kwcore::colour::Biquad;
 using kwcore::colour::Double2;
+using kwcore::colour::logOf;
+using kwcore::colour::maxOf;
 using kwcore::colour::splat;
 
 // Lane-wise comparisons and selections without branches.
@@ -26,14 +30,12 @@ inline Mask either (Mask a, Mask b) noexcept { return _mm_or_pd (a, b); }
 inline Mask equal (Double2 a, Double2 b) noexcept { return _mm_cmpeq_pd (a, b); }
 inline Mask atMost (Double2 a, Double2 b) noexcept { return _mm_cmple_pd (a, b); }
 inline bool all (Mask m) noexcept { return _mm_movemask_pd (m) == 3; }
-inline Mask isNumber (Double2 a) noexcept { return _mm_cmpord_pd (a, a); }
 inline Double2 choose (Mask m, Double2 a, Double2 b) noexcept { return _mm_or_pd (_mm_and_pd (m, a), _mm_andnot_pd (m, b)); }
 inline Double2 keepWhere (Mask m, Double2 a) noexcept { return _mm_and_pd (m, a); }
 inline Double2 dropWhere (Mask m, Double2 a) noexcept { return _mm_andnot_pd (m, a); }
 inline bool any (Mask m) noexcept { return _mm_movemask_pd (m) != 0; }
 /** std::clamp lane-wise (a NaN passes through, as there). */
 inline Double2 clampTo (Double2 v, Double2 lo, Double2 hi) noexcept { return _mm_min_pd (hi, _mm_max_pd (lo, v)); }
-inline Double2 maxOf (Double2 a, Double2 b) noexcept { return _mm_max_pd (a, b); }
 /** One sample of each channel as the two lanes, and back. */
 inline Double2 loadLanes (const float* left, const float* right) noexcept
 {
@@ -54,13 +56,11 @@ inline Mask either (Mask a, Mask b) noexcept { return a | b; }
 inline Mask equal (Double2 a, Double2 b) noexcept { return a == b; }
 inline Mask atMost (Double2 a, Double2 b) noexcept { return a <= b; }
 inline bool all (Mask m) noexcept { return (m[0] & m[1]) != 0; }
-inline Mask isNumber (Double2 a) noexcept { return a == a; }
 inline Double2 choose (Mask m, Double2 a, Double2 b) noexcept { return (Double2) (((Mask) a & m) | ((Mask) b & ~m)); }
 inline Double2 keepWhere (Mask m, Double2 a) noexcept { return (Double2) ((Mask) a & m); }
 inline Double2 dropWhere (Mask m, Double2 a) noexcept { return (Double2) ((Mask) a & ~m); }
 inline bool any (Mask m) noexcept { return (m[0] | m[1]) != 0; }
 inline Double2 clampTo (Double2 v, Double2 lo, Double2 hi) noexcept { return choose (v < lo, lo, choose (hi < v, hi, v)); }
-inline Double2 maxOf (Double2 a, Double2 b) noexcept { return choose (a > b, a, b); }
 inline Double2 loadLanes (const float* left, const float* right) noexcept { return Double2 { (double) *left, (double) *right }; }
 inline void storeLanes (float* left, float* right, Double2 y) noexcept
 {
@@ -69,31 +69,7 @@ inline void storeLanes (float* left, float* right, Double2 y) noexcept
 }
 #endif
 
-#if (defined(__GNUC__) || defined(__clang__)) && ! defined(KWCORE_SCALAR_LANES)
-/** Natural logarithm of two positive doubles, within 1 ulp of std::log (the
-    classic reduction to [sqrt(2)/2, sqrt(2)) and its rational approximation),
-    inline and two lanes at once. Zero and denormals read as about -709; a NaN
-    stays NaN. */
-inline Double2 logOf (Double2 x) noexcept
-{
-    using Bits = unsigned long long __attribute__ ((vector_size (16)));
-    constexpr unsigned long long mantissa = 0x000fffffffffffffULL;
-    const Bits shifted = (Bits) x + (Bits) { 0x00095f6200000000ULL, 0x00095f6200000000ULL };
-    const Double2 k = (Double2) ((shifted >> 52) | (Bits) { 0x4330000000000000ULL, 0x4330000000000000ULL })
-                      - splat (4503599627371519.0); // 2^52 + 1023
-    const Double2 reduced = (Double2) ((shifted & (Bits) { mantissa, mantissa }) + (Bits) { 0x3fe6a09e00000000ULL, 0x3fe6a09e00000000ULL });
-
-    const Double2 f = reduced - splat (1.0);
-    const Double2 halfSquare = splat (0.5) * f * f;
-    const Double2 s = f / (splat (2.0) + f);
-    const Double2 z = s * s, w = z * z;
-    const Double2 t1 = w * (splat (3.999999999940941908e-01) + w * (splat (2.222219843214978396e-01) + w * splat (1.531383769920937332e-01)));
-    const Double2 t2 = z * (splat (6.666666666666735130e-01) + w * (splat (2.857142874366239149e-01) + w * (splat (1.818357216161805012e-01) + w * splat (1.479819860511658591e-01))));
-    const Double2 R = t2 + t1;
-    const Double2 result = s * (halfSquare + R) + k * splat (1.90821492927058770002e-10) - halfSquare + f + k * splat (6.93147180369123816490e-01);
-    return choose (isNumber (x), result, x);
-}
-#else
+#if ! ((defined(__GNUC__) || defined(__clang__)) && ! defined(KWCORE_SCALAR_LANES))
 struct Mask
 {
     bool lane[2];
@@ -103,16 +79,13 @@ inline Mask either (Mask a, Mask b) noexcept { return { { a.lane[0] || b.lane[0]
 inline Mask equal (Double2 a, Double2 b) noexcept { return { { a[0] == b[0], a[1] == b[1] } }; }
 inline Mask atMost (Double2 a, Double2 b) noexcept { return { { a[0] <= b[0], a[1] <= b[1] } }; }
 inline bool all (Mask m) noexcept { return m.lane[0] && m.lane[1]; }
-inline Mask isNumber (Double2 a) noexcept { return { { a[0] == a[0], a[1] == a[1] } }; }
 inline Double2 dropWhere (Mask m, Double2 a) noexcept { return { { m.lane[0] ? 0.0 : a[0], m.lane[1] ? 0.0 : a[1] } }; }
 inline Mask atLeast (Double2 a, Double2 b) noexcept { return { { a[0] >= b[0], a[1] >= b[1] } }; }
 inline Mask greater (Double2 a, Double2 b) noexcept { return { { a[0] > b[0], a[1] > b[1] } }; }
 inline Double2 choose (Mask m, Double2 a, Double2 b) noexcept { return { { m.lane[0] ? a[0] : b[0], m.lane[1] ? a[1] : b[1] } }; }
 inline Double2 keepWhere (Mask m, Double2 a) noexcept { return { { m.lane[0] ? a[0] : 0.0, m.lane[1] ? a[1] : 0.0 } }; }
 inline bool any (Mask m) noexcept { return m.lane[0] || m.lane[1]; }
-inline Double2 logOf (Double2 x) noexcept { return { { std::log (x[0]), std::log (x[1]) } }; }
 inline Double2 clampTo (Double2 v, Double2 lo, Double2 hi) noexcept { return { { std::clamp (v[0], lo[0], hi[0]), std::clamp (v[1], lo[1], hi[1]) } }; }
-inline Double2 maxOf (Double2 a, Double2 b) noexcept { return { { std::max (a[0], b[0]), std::max (a[1], b[1]) } }; }
 inline Double2 loadLanes (const float* left, const float* right) noexcept { return { { (double) *left, (double) *right } }; }
 inline void storeLanes (float* left, float* right, Double2 y) noexcept
 {

@@ -20,6 +20,9 @@ inline Double2 selectGreater (Double2 a, Double2 b, Double2 ifGreater, Double2 o
     return (Double2) (((Mask) ifGreater & mask) | ((Mask) otherwise & ~mask));
 }
 
+inline Double2 maxOf (Double2 a, Double2 b) noexcept { return selectGreater (a, b, a, b); }
+inline Double2 minOf (Double2 a, Double2 b) noexcept { return selectGreater (a, b, b, a); }
+
 #else
 
 struct Double2
@@ -42,6 +45,9 @@ inline Double2 selectGreater (Double2 a, Double2 b, Double2 ifGreater, Double2 o
 {
     return { { a[0] > b[0] ? ifGreater[0] : otherwise[0], a[1] > b[1] ? ifGreater[1] : otherwise[1] } };
 }
+
+inline Double2 maxOf (Double2 a, Double2 b) noexcept { return selectGreater (a, b, a, b); }
+inline Double2 minOf (Double2 a, Double2 b) noexcept { return selectGreater (a, b, b, a); }
 
 #endif
 } // namespace kwcore::colour

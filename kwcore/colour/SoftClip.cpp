@@ -311,4 +311,18 @@ void SoftClip::process (float* const* channels, int numChannels, int numSamples)
         if (float* data = channels[ch])
             clipper.run (data, numSamples, lastInput[ch], lastIntegral[ch]);
 }
+
+void SoftClip::follow (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (channels == nullptr || numSamples <= 0 || ! (ceiling > 0.0 && std::isfinite (ceiling)) || ! (drive > 0.0) || ! table.isBuilt())
+        return;
+
+    const Clipper clipper { table, kneeFor (table.knee), ceiling, drive };
+    for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
+        if (const float* data = channels[ch])
+        {
+            lastInput[ch] = clipper.sanitise (data[numSamples - 1]);
+            lastIntegral[ch] = clipper.integralAt (lastInput[ch]);
+        }
+}
 } // namespace kwcore::colour

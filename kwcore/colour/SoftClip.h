@@ -67,5 +67,8 @@ public:
     void reset() noexcept;
     /** Clips the first one or two channels in place. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
+    /** Leaves the audio alone but moves the state on as process() would, so that
+        clipping can stop and resume without a step: it only remembers the last input. */
+    void follow (const float* const* channels, int numChannels, int numSamples) noexcept;
 };
 } // namespace kwcore::colour

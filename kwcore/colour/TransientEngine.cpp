@@ -1,5 +1,7 @@
 #include "TransientEngine.h"
 
+#include "LaneMath.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -25,9 +27,6 @@ namespace
 
     constexpr double dbPerNeper = 8.6858896380650365530225783783321;      // 20 / ln 10
     constexpr double nepersPerDb = 0.11512925464970228420089957273422;    // ln 10 / 20
-    constexpr double offsetRatio = 1.0592537251772888788092803732781;     // 10^(0.5 / 20)
-    constexpr double fullWeightRatio = 3.9810717055349725077025230508775; // 10^(12 / 20)
-    constexpr double zeroWeightRatio = 15.848931924611134852021013733915; // 10^(24 / 20)
 
     // The detection bands that build() lays out per profile, known at compile time to the loops.
     constexpr int bandCount (Profile p) noexcept { return p == Profile::snare ? 1 : 2; }
@@ -42,13 +41,6 @@ namespace
     int msToSamples (double ms, double sampleRate) noexcept
     {
         return (int) std::lround (ms * 0.001 * sampleRate);
-    }
-
-    /** tanh for x ≥ 0 through one exp: half the cost of std::tanh, within 1e-16
-        of it (from x = 20 on, tanh is 1 in double precision). */
-    inline double tanhOfPositive (double x) noexcept
-    {
-        return x > 20.0 ? 1.0 : 1.0 - 2.0 / (std::exp (2.0 * x) + 1.0);
     }
 
     /** Calls fn (std::integral_constant<int, i>()) for i = 0 … count − 1, unrolled,
@@ -325,25 +317,47 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     const int decimation = std::max (1, scopeDecimation);
     const double release = peakRelease, rmsAverage = rmsCoef;
     const Double2 riseA = fastLongRise, fallA = fastLongFall, riseB = slowShortRise, fallB = slowShortFall;
+    const Float4 curveScale { (float) attackScale, (float) sustainScale, (float) attackScale, (float) sustainScale };
+    constexpr float toDb = (float) dbPerNeper;
     int hold[bandDim];
-    double attackWeight[bandDim], sustainWeight[bandDim];
     for (int j = 0; j < nb; ++j)
-    {
         hold[j] = bands[j].holdSamples;
-        attackWeight[j] = bands[j].attackWeight;
-        sustainWeight[j] = bands[j].sustainWeight;
-    }
+    // (attack, sustain) weights of band 0 then band 1, or of the only band twice.
+    const int second = nb - 1;
+    const Float4 bandWeights { (float) bands[0].attackWeight, (float) bands[0].sustainWeight,
+                               (float) bands[second].attackWeight, (float) bands[second].sustainWeight };
 
     // The work runs in passes over short chunks. Only the filters, envelopes and
     // smoothers carry state from sample to sample; the logarithms and
     // exponentials in between are free to overlap across samples.
     constexpr int chunk = 64;
+    // Spare entries after each run of samples that goes two or four at a time.
     double detectorIn[bandDim][chunk];
-    Double2 ratios[bandDim][chunk];    // (fast / slow, long / short)
-    double level[bandDim][chunk];
-    double detected[chunk];            // band 0's detector value, for the scope
-    double attackDetector[chunk], attackCurve[chunk], sustainCurve[chunk];
-    double commonDb[chunk], tiltDb[chunk], gainLow[chunk], gainHigh[chunk];
+    Double2 ratios[bandDim][chunk + 1]; // (fast / slow, long / short)
+    double level[bandDim][chunk + 3];
+    float quietWeight[chunk + 3];       // the quieter band's weight
+    double detected[chunk];             // band 0's detector value, for the scope
+    float attackDetector[chunk + 1], sustainDetector[chunk + 1];
+    float attackCurve[chunk], sustainCurve[chunk];
+    double commonDb[chunk + 3];
+    Double2 gainDb[chunk];              // Smooth: (above, below) the crossover, in dB and then as gains
+    float gain[chunk + 3];
+
+    // The attack detector in double precision, for a sample near the hold-off threshold.
+    const auto exactAttackDetector = [&] (int i) noexcept
+    {
+        double loudest = floorLevel;
+        for (int j = 0; j < nb; ++j)
+            loudest = std::max (loudest, level[j][i]);
+        double A = 0.0;
+        for (int j = 0; j < nb; ++j)
+        {
+            const double a = bands[j].attackWeight * std::max (0.0, dbPerNeper * std::log (ratios[j][i][0]) - 0.5);
+            const double w = nb == 1 ? 1.0 : std::clamp ((24.0 - dbPerNeper * std::log (loudest / level[j][i])) / 12.0, 0.0, 1.0);
+            A = std::max (A, w * a);
+        }
+        return A;
+    };
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -408,66 +422,88 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             });
         }
 
-        // 3. Detectors in dB, band weighting and the curves: every sample stands alone.
-        // An amount that is and stays zero needs no curve: its term is zero anyway.
-        const bool attackCurveNeeded = isClassic || attackTarget != 0.0 || sa != 0.0;
-        const bool sustainCurveNeeded = sustainTarget != 0.0 || ss != 0.0;
-        for (int i = 0; i < count; ++i)
+        // 3. Detectors in dB above their 0.5 dB offset, band weighting and the
+        //    curves. Every sample stands alone, so the logarithms and exponentials
+        //    run four values at a time in single precision, far inside 0.001 dB.
+        //    Only the hold-off's 2 dB threshold needs more: near it, the attack
+        //    detector is worked out again in double precision.
+        if constexpr (nb == 2)
         {
-            double attackDb[bandDim], sustainDb[bandDim];
-            for (int j = 0; j < nb; ++j)
+            for (int i = count; i < count + 3; ++i)
+                level[0][i] = level[1][i] = 1.0;
+            for (int i = 0; i < count; i += 4)
             {
-                // Ratios within the 0.5 dB offset give 0 without a logarithm.
-                const double attackRatio = ratios[j][i][0], sustainRatio = ratios[j][i][1];
-                attackDb[j] = attackRatio > offsetRatio ? std::max (0.0, dbPerNeper * std::log (attackRatio) - 0.5) : 0.0;
-                sustainDb[j] = sustainRatio > offsetRatio ? std::max (0.0, dbPerNeper * std::log (sustainRatio) - 0.5) : 0.0;
-            }
-
-            double A = 0.0, S = 0.0;
-            if constexpr (nb == 1)
-            {
-                // The only band is always the loudest: full weight.
-                A = attackWeight[0] * attackDb[0];
-                S = sustainWeight[0] * sustainDb[0];
-            }
-            else
-            {
-                double loudest = floorLevel;
-                for (int j = 0; j < nb; ++j)
-                    loudest = std::max (loudest, level[j][i]);
-                for (int j = 0; j < nb; ++j)
+                // Full weight within 12 dB of the loudest band, none from 24 dB below it:
+                // only the quieter band's weight is in question.
+                Float4 spread;
+                for (int k = 0; k < 4; ++k)
                 {
-                    const double a = attackWeight[j] * attackDb[j], s = sustainWeight[j] * sustainDb[j];
-                    if (a <= 0.0 && s <= 0.0)
-                        continue;
-                    // Full weight within 12 dB of the loudest band, none from 24 dB below it;
-                    // only the ramp in between needs the level difference in dB.
-                    const double l = level[j][i];
-                    const double w = loudest <= fullWeightRatio * l ? 1.0
-                                   : loudest >= zeroWeightRatio * l ? 0.0
-                                   : std::clamp ((24.0 - dbPerNeper * std::log (loudest / l)) / 12.0, 0.0, 1.0);
-                    A = std::max (A, w * a);
-                    S = std::max (S, w * s);
+                    const double l0 = level[0][i + k], l1 = level[1][i + k];
+                    spread[k] = (float) (std::max (floorLevel, std::max (l0, l1)) / std::min (l0, l1));
                 }
+                const Float4 w = (splat4 (24.0f) - splat4 (toDb) * logOf (spread)) * splat4 (1.0f / 12.0f);
+                const Float4 clamped = minOf (splat4 (1.0f), maxOf (splat4 (0.0f), w));
+                for (int k = 0; k < 4; ++k)
+                    quietWeight[i + k] = clamped[k];
             }
+            for (int i = 0; i < count; ++i)
+            {
+                const Float4 ratio { (float) ratios[0][i][0], (float) ratios[0][i][1], (float) ratios[1][i][0], (float) ratios[1][i][1] };
+                const float q = quietWeight[i];
+                const Float4 weight = level[0][i] < level[1][i] ? Float4 { q, q, 1.0f, 1.0f } : Float4 { 1.0f, 1.0f, q, q };
+                const Float4 db = maxOf (splat4 (0.0f), splat4 (toDb) * logOf (ratio) - splat4 (0.5f)) * bandWeights * weight;
+                attackDetector[i] = std::max (db[0], db[2]);
+                sustainDetector[i] = std::max (db[1], db[3]);
+            }
+        }
+        else
+        {
+            ratios[0][count] = Double2 { 1.0, 1.0 };
+            for (int i = 0; i < count; i += 2)
+            {
+                const Float4 ratio { (float) ratios[0][i][0], (float) ratios[0][i][1], (float) ratios[0][i + 1][0], (float) ratios[0][i + 1][1] };
+                const Float4 db = maxOf (splat4 (0.0f), splat4 (toDb) * logOf (ratio) - splat4 (0.5f)) * bandWeights;
+                attackDetector[i] = db[0];
+                sustainDetector[i] = db[1];
+                attackDetector[i + 1] = db[2];
+                sustainDetector[i + 1] = db[3];
+            }
+        }
 
-            attackDetector[i] = A;
-            if constexpr (isClassic)
-                attackCurve[i] = std::min (1.0, attackScale * A);
-            else
-                attackCurve[i] = attackCurveNeeded && A > 0.0 ? tanhOfPositive (attackScale * A) : 0.0;
-            sustainCurve[i] = sustainCurveNeeded && S > 0.0 ? tanhOfPositive (sustainScale * S) : 0.0;
+        for (int i = 0; i < count; ++i)
+            if (std::abs (attackDetector[i] - 2.0f) < 1.0e-3f)
+                attackDetector[i] = (float) exactAttackDetector (i);
+
+        // An amount that is and stays zero needs no curve: its term is zero anyway.
+        const float attackOn = isClassic || attackTarget != 0.0 || sa != 0.0 ? 1.0f : 0.0f;
+        const float sustainOn = sustainTarget != 0.0 || ss != 0.0 ? 1.0f : 0.0f;
+        const Float4 curveOn { attackOn, sustainOn, attackOn, sustainOn };
+        attackDetector[count] = sustainDetector[count] = 0.0f;
+        for (int i = 0; i < count; i += 2)
+        {
+            // tanh x = 1 − 2 / (e^2x + 1); from x = 20 on it is 1 in single precision.
+            const Float4 x = minOf (splat4 (20.0f), Float4 { attackDetector[i], sustainDetector[i], attackDetector[i + 1], sustainDetector[i + 1] } * curveScale);
+            const Float4 curve = (splat4 (1.0f) - splat4 (2.0f) / (expOf (x + x) + splat4 (1.0f))) * curveOn;
+            attackCurve[i] = isClassic ? std::min (1.0f, x[0]) : curve[0];
+            sustainCurve[i] = curve[1];
+            attackCurve[i + 1] = isClassic ? std::min (1.0f, x[2]) : curve[2];
+            sustainCurve[i + 1] = curve[3];
         }
 
         // 4. Amount smoothers, sustain hold-off, dip, the common gain smoother and the scope.
+        // Smoothers that have arrived stay put for the whole chunk.
+        const bool amountsSettled = sa == attackTarget && ss == sustainTarget;
         for (int i = 0; i < count; ++i)
         {
             // A smoother that has arrived snaps to its target, so that a zero
             // amount is exactly zero and its curve can be skipped.
-            sa += (attackTarget - sa) * smoothCoef;
-            ss += (sustainTarget - ss) * smoothCoef;
-            if (std::abs (attackTarget - sa) < 1e-9) sa = attackTarget;
-            if (std::abs (sustainTarget - ss) < 1e-9) ss = sustainTarget;
+            if (! amountsSettled)
+            {
+                sa += (attackTarget - sa) * smoothCoef;
+                ss += (sustainTarget - ss) * smoothCoef;
+                if (std::abs (attackTarget - sa) < 1e-9) sa = attackTarget;
+                if (std::abs (sustainTarget - ss) < 1e-9) ss = sustainTarget;
+            }
 
             // Sustain waits after each hit: off for the hold-off, then fading in over as long again.
             double g = 1.0;
@@ -500,7 +536,10 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             common += step;
             commonDb[i] = common;
             if constexpr (isSmooth)
-                tiltDb[i] = std::clamp (sum * tiltShare, -12.0, 12.0);
+            {
+                const double tilt = std::clamp (sum * tiltShare, -12.0, 12.0);
+                gainDb[i] = Double2 { common + tilt, common - tilt }; // (above, below) the crossover
+            }
 
             windowPeak = std::max (windowPeak, detected[i]);
             if (++window >= decimation)
@@ -516,21 +555,29 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             }
         }
 
-        // 5. Gains, above and below the crossover (the same unless Smooth tilts them).
-        for (int i = 0; i < count; ++i)
+        // 5. Gains. Smooth's two, above and below the crossover, stay in double
+        //    precision: where the two paths nearly cancel, the output is far more
+        //    sensitive to them than to one common gain, which goes four at a time.
+        if constexpr (isSmooth)
         {
-            if constexpr (isSmooth)
+            for (int i = 0; i < count; ++i)
+                gainDb[i] = expOf (splat (nepersPerDb) * minOf (splat (18.0), maxOf (splat (-30.0), gainDb[i])));
+        }
+        else
+        {
+            for (int i = count; i < count + 3; ++i)
+                commonDb[i] = 0.0;
+            for (int i = 0; i < count; i += 4)
             {
-                gainHigh[i] = std::exp (nepersPerDb * std::clamp (commonDb[i] + tiltDb[i], -30.0, 18.0));
-                gainLow[i] = std::exp (nepersPerDb * std::clamp (commonDb[i] - tiltDb[i], -30.0, 18.0));
-            }
-            else
-            {
-                gainLow[i] = std::exp (nepersPerDb * std::clamp (commonDb[i], -30.0, 18.0));
+                const Float4 db { (float) commonDb[i], (float) commonDb[i + 1], (float) commonDb[i + 2], (float) commonDb[i + 3] };
+                const Float4 g = expOf (splat4 ((float) nepersPerDb) * minOf (splat4 (18.0f), maxOf (splat4 (-30.0f), db)));
+                for (int k = 0; k < 4; ++k)
+                    gain[i + k] = g[k];
             }
         }
 
-        // 6. The delayed audio: crossover and gain, written in place of the input.
+        // 6. The delayed audio, written in place of the input: crossover and both
+        //    gains for Smooth; one gain otherwise, where the crossover cannot matter.
         for (int i = 0; i < count; ++i)
         {
             // Read both inputs before writing: a mono engine's two lanes are one channel.
@@ -538,18 +585,17 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             const Double2 xd = ring[(pos - delay) & (ringSize - 1)];
             pos = (pos + 1) & (ringSize - 1);
 
-            // Always run, so the crossover has no stale state when the tilt comes in.
-            const Double2 lp = xover[1].process (xover[0].process (xd));
-
             Double2 out;
             if constexpr (isSmooth)
             {
-                const double gLow = gainLow[i], gHigh = gainHigh[i];
+                // Always run while Smooth is on, so the crossover has no stale state when the tilt comes in.
+                const Double2 lp = xover[1].process (xover[0].process (xd));
+                const double gHigh = gainDb[i][0], gLow = gainDb[i][1];
                 out = std::abs (gHigh - gLow) > 1e-9 ? gHigh * xd + (gLow - gHigh) * lp : gLow * xd;
             }
             else
             {
-                out = gainLow[i] * xd;
+                out = gain[i] * xd;
             }
             right[start + i] = (float) out[1];
             left[start + i] = (float) out[0];

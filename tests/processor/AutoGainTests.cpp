@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -48,4 +49,75 @@ TEST (AutoGain, SilenceKeepsTheTargetAndOffReturnsToUnity)
     settle (gain, 0.0f, 0.0f, true, 20.0);
     EXPECT_NEAR (gain.target(), 0.251188643f, 1e-6f);
     EXPECT_FLOAT_EQ (settle (gain, 0.1f, 1.0f, false, 0.2), 1.0f);
+}
+
+/** The means move a run of samples at a time; the factors must be those of the
+    sample-by-sample rule: update both means, evaluate on every 64th sample, then
+    take the sample's factor. Odd block sizes move the evaluation points around. */
+TEST (AutoGain, FactorsMatchTheSampleBySampleRule)
+{
+    const double rate = 48000.0;
+    knurl::dsp::AutoGain gain;
+    gain.prepare (rate);
+
+    const double k = 1.0 - std::exp (-1.0 / (1.5 * rate));
+    double meanDry = 0.0, meanProcessed = 0.0;
+    int counter = 0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> plain;
+    plain.reset (rate, 0.05);
+    plain.setCurrentAndTargetValue (1.0f);
+
+    juce::Random random (3);
+    std::vector<float> dry (700), processed (700), factor (700);
+    bool sawSteadyBlock = false, sawGlidingBlock = false;
+    float worst = 0.0f;
+    for (int b = 0; b < 400; ++b)
+    {
+        const int n = 1 + (b * 37) % 700;
+        // Loudness changes now and then, so the target moves and glides.
+        const float level = b % 60 < 30 ? 0.3f : 0.05f;
+        for (int i = 0; i < n; ++i)
+        {
+            dry[(size_t) i] = 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+            processed[(size_t) i] = level * (random.nextFloat() * 2.0f - 1.0f);
+        }
+        const float* d[2] = { dry.data(), dry.data() };
+        const float* p[2] = { processed.data(), processed.data() };
+        const bool enabled = b < 300;
+        const bool steady = gain.process (d, p, 2, n, enabled, factor.data());
+
+        bool allSame = true;
+        for (int i = 0; i < n; ++i)
+        {
+            const double dp = ((double) d[0][i] * d[0][i] + (double) d[1][i] * d[1][i]) / 2.0;
+            const double pp = ((double) p[0][i] * p[0][i] + (double) p[1][i] * p[1][i]) / 2.0;
+            meanDry += (dp - meanDry) * k;
+            meanProcessed += (pp - meanProcessed) * k;
+            if (++counter > 63)
+            {
+                counter = 0;
+                float next = plain.getTargetValue();
+                if (! enabled)
+                    next = 1.0f;
+                else if (meanDry > 0.000001 && meanProcessed > 0.000001)
+                {
+                    const double r = 10.0 * std::log10 (meanDry / meanProcessed);
+                    next = r < -12.0 ? 0.251188643150958f : (float) std::pow (10.0, std::min (r, 12.0) / 20.0);
+                }
+                if (! juce::approximatelyEqual (next, plain.getTargetValue()))
+                    plain.setTargetValue (next);
+            }
+            const float expected = plain.getNextValue();
+            worst = std::max (worst, std::abs (factor[(size_t) i] - expected) / expected);
+            allSame = allSame && factor[(size_t) i] == factor[0];
+        }
+        if (steady)
+        {
+            EXPECT_TRUE (allSame) << "block " << b;
+        }
+        (steady ? sawSteadyBlock : sawGlidingBlock) = true;
+    }
+    EXPECT_LT (worst, 1e-5f);
+    EXPECT_TRUE (sawSteadyBlock);
+    EXPECT_TRUE (sawGlidingBlock);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using testsignals::maxDifference;
 
 namespace
@@ -214,4 +216,81 @@ TEST (SignalChain, ChangingTheStereoModeResetsTheSplitEnginesOnce)
     EXPECT_EQ (h.processor.splitEngines[0].scopeCount.load(), 20);
     EXPECT_EQ (h.processor.splitEngines[1].scopeCount.load(), 0);
     EXPECT_EQ (h.processor.stereoModeInUse.load(), (int) knurl::StereoMode::mid);
+}
+
+/** Air and soft clip cost nothing while they are off; switched on mid-stream they
+    sound as if they had run all along: the plain formulas over the whole input. */
+TEST (SignalChain, StagesSwitchedOnMidStreamSoundAsIfTheyHadRunAllAlong)
+{
+    const double rate = 48000.0;
+    const int block = 480, lookahead = 48, length = 24000, switchAt = 9600; // a block boundary
+    const auto input = testsignals::drumHits (2, length, rate);
+
+    // What reaches the stage in a neutral chain: the input, lookahead samples late.
+    juce::AudioBuffer<float> delayed (2, length);
+    delayed.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        delayed.copyFrom (ch, lookahead, input, ch, 0, length - lookahead);
+
+    const struct
+    {
+        const char* param;
+        std::function<void (juce::AudioBuffer<float>&)> runAllAlong;
+    } stages[] = {
+        { "presence", [&] (juce::AudioBuffer<float>& audio)
+          {
+              for (int ch = 0; ch < 2; ++ch)
+              {
+                  kwcore::colour::Biquad shelf;
+                  shelf.setHighShelf (rate, 6000.0, std::pow (10.0, 2.0 / 40.0), 1.0);
+                  for (int i = 0; i < length; ++i)
+                      audio.setSample (ch, i, (float) shelf.process (audio.getSample (ch, i)));
+              }
+          } },
+        { "softClip", [] (juce::AudioBuffer<float>& audio)
+          {
+              kwcore::colour::SoftClip clip;
+              clip.build (0.22);
+              clip.process (audio.getArrayOfWritePointers(), 2, audio.getNumSamples());
+          } },
+    };
+
+    for (const auto& stage : stages)
+    {
+        SCOPED_TRACE (stage.param);
+        ProcessorHarness h;
+        neutral (h);
+        h.set ("presence", 0.0f);
+        h.prepare (rate, block);
+
+        juce::AudioBuffer<float> before (2, switchAt), after (2, length - switchAt);
+        before.copyFrom (0, 0, input, 0, 0, switchAt);
+        before.copyFrom (1, 0, input, 1, 0, switchAt);
+        after.copyFrom (0, 0, input, 0, switchAt, length - switchAt);
+        after.copyFrom (1, 0, input, 1, switchAt, length - switchAt);
+        const auto first = h.run (before, block);
+        h.set (stage.param, 1.0f);
+        const auto second = h.run (after, block);
+
+        auto wet = delayed;
+        stage.runAllAlong (wet);
+        juce::SmoothedValue<float> amount;
+        amount.reset (rate, 0.01);
+        amount.setCurrentAndTargetValue (0.0f);
+        float worst = 0.0f;
+        for (int i = 0; i < length; ++i)
+        {
+            if (i == switchAt)
+                amount.setTargetValue (1.0f);
+            const float g = amount.getNextValue();
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float x = delayed.getSample (ch, i);
+                const float expected = x + (wet.getSample (ch, i) - x) * g;
+                const float got = i < switchAt ? first.getSample (ch, i) : second.getSample (ch, i - switchAt);
+                worst = std::max (worst, std::abs (got - expected));
+            }
+        }
+        EXPECT_LT (worst, 1e-6f);
+    }
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <algorithm>
+
+namespace kwcore::colour
+{
+/** Four floats handled as one, in one SSE or NEON register: for the engine's
+    logarithms and exponentials, where single precision is far inside the
+    0.001 dB that matters and four values cost what two doubles would. GCC and
+    Clang get their vector extension; other compilers (or KWCORE_SCALAR_LANES)
+    a plain array with the same operations. */
+#if (defined (__GNUC__) || defined (__clang__)) && ! defined (KWCORE_SCALAR_LANES)
+
+using Float4 = float __attribute__ ((vector_size (16)));
+
+inline Float4 splat4 (float x) noexcept { return Float4 { x, x, x, x }; }
+
+/** Lane-wise a > b ? ifGreater : otherwise. */
+inline Float4 selectGreater (Float4 a, Float4 b, Float4 ifGreater, Float4 otherwise) noexcept
+{
+    using Mask = decltype (a > b);
+    const Mask mask = a > b;
+    return (Float4) (((Mask) ifGreater & mask) | ((Mask) otherwise & ~mask));
+}
+
+#else
+
+struct Float4
+{
+    float lane[4];
+
+    float operator[] (int i) const noexcept { return lane[i]; }
+    float& operator[] (int i) noexcept { return lane[i]; }
+
+    template <typename Op>
+    static Float4 map (Float4 a, Float4 b, Op op) noexcept
+    {
+        return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]), op (a.lane[2], b.lane[2]), op (a.lane[3], b.lane[3]) } };
+    }
+
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x + y; }); }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x - y; }); }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x * y; }); }
+    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x / y; }); }
+};
+
+inline Float4 splat4 (float x) noexcept { return { { x, x, x, x } }; }
+
+inline Float4 selectGreater (Float4 a, Float4 b, Float4 ifGreater, Float4 otherwise) noexcept
+{
+    Float4 r;
+    for (int i = 0; i < 4; ++i)
+        r.lane[i] = a.lane[i] > b.lane[i] ? ifGreater.lane[i] : otherwise.lane[i];
+    return r;
+}
+
+#endif
+
+inline Float4 maxOf (Float4 a, Float4 b) noexcept { return selectGreater (a, b, a, b); }
+inline Float4 minOf (Float4 a, Float4 b) noexcept { return selectGreater (a, b, b, a); }
+} // namespace kwcore::colour
