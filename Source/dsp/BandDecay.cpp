@@ -190,11 +190,29 @@ void BandDecay::process (float* const* channels, int numChannels, int numSamples
 
     // One loop per channel count and detector, fixed at compile time. One channel
     // runs as both lanes of the output filter; only the first is kept.
+#if KWCORE_WIDE_BUILD
+    if (kwcore::colour::wideBuildInUse())
+    {
+        if (right != nullptr)
+            highPass ? runWide<true, true> (left, right, numSamples) : runWide<true, false> (left, right, numSamples);
+        else
+            highPass ? runWide<false, true> (left, left, numSamples) : runWide<false, false> (left, left, numSamples);
+        return;
+    }
+#endif
     if (right != nullptr)
         highPass ? run<true, true> (left, right, numSamples) : run<true, false> (left, right, numSamples);
     else
         highPass ? run<false, true> (left, left, numSamples) : run<false, false> (left, left, numSamples);
 }
+
+#if KWCORE_WIDE_BUILD
+template <bool stereo, bool highPass>
+KWCORE_WIDE_TARGET void BandDecay::runWide (float* const left, float* const right, int numSamples) noexcept
+{
+    run<stereo, highPass> (left, right, numSamples);
+}
+#endif
 
 template <bool stereo, bool highPass>
 void BandDecay::run (float* const left, float* const right, int numSamples) noexcept

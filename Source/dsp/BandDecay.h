@@ -2,6 +2,7 @@
 
 #include "kwcore/colour/Biquad.h"
 #include "kwcore/colour/Double2.h"
+#include "kwcore/colour/WideBuild.h"
 
 namespace knurl::dsp
 {
@@ -48,6 +49,10 @@ private:
 
     template <bool stereo, bool highPass>
     void run (float* left, float* right, int numSamples) noexcept;
+#if KWCORE_WIDE_BUILD
+    template <bool stereo, bool highPass>
+    KWCORE_WIDE_TARGET void runWide (float* left, float* right, int numSamples) noexcept;
+#endif
 
     /** The output filter's coefficients for a gain in dB. */
     Coefficients design (double dB) const noexcept;

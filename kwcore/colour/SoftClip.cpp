@@ -1,4 +1,5 @@
 #include "SoftClip.h"
+#include "WideBuild.h"
 
 #include "Double2.h"
 
@@ -114,6 +115,12 @@ struct Clipper
     }
 
     void run (float* data, int numSamples, double& lastX, double& lastF) const noexcept;
+#if KWCORE_WIDE_BUILD
+    KWCORE_WIDE_TARGET void runWide (float* data, int numSamples, double& lastX, double& lastF) const noexcept
+    {
+        run (data, numSamples, lastX, lastF);
+    }
+#endif
 };
 
 #if defined(__SSE2__) && ! defined(KWCORE_SCALAR_LANES)
@@ -307,9 +314,21 @@ void SoftClip::process (float* const* channels, int numChannels, int numSamples)
     }
 
     const Clipper clipper { table, kneeFor (table.knee), L, g };
+#if KWCORE_WIDE_BUILD
+    const bool wide = wideBuildInUse();
+#endif
     for (int ch = 0; ch < n; ++ch)
         if (float* data = channels[ch])
+        {
+#if KWCORE_WIDE_BUILD
+            if (wide)
+            {
+                clipper.runWide (data, numSamples, lastInput[ch], lastIntegral[ch]);
+                continue;
+            }
+#endif
             clipper.run (data, numSamples, lastInput[ch], lastIntegral[ch]);
+        }
 }
 
 void SoftClip::follow (const float* const* channels, int numChannels, int numSamples) noexcept

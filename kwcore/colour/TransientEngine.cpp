@@ -79,6 +79,7 @@ void TransientEngine::prepare (double newSampleRate, int newNumChannels)
 
 void TransientEngine::build()
 {
+    const bool crossoverComesIn = builtCharacter != Character::smooth && character == Character::smooth;
     builtProfile = profile;
     builtCharacter = character;
 
@@ -154,6 +155,8 @@ void TransientEngine::build()
     crossoverTemplate.setLowPass (sampleRate, std::min (0.49 * sampleRate, std::max (5.0, crossoverHz)), crossoverQ);
     for (auto& section : crossover)
         section.setCoefficients (crossoverTemplate);
+    if (crossoverComesIn)
+        warmCrossover();
 
     struct Times { double fastRise, fastFall, slowRise, slowFall, envRise, shortFall, longFall; };
     Times times {};
@@ -204,6 +207,21 @@ void TransientEngine::build()
     slewLimitDb = 6.0 / (0.001 * sr);
 }
 
+void TransientEngine::warmCrossover() noexcept
+{
+    // Only Smooth listens to the crossover, so it rests while the other characters
+    // run. Coming back, it runs over the delayed audio still in the ring, up to the
+    // frame it would have taken last, so that it does not start cold.
+    for (auto& section : crossover)
+        section.clear();
+    const int delay = std::clamp (lookahead, 0, ringSize - 1);
+    for (int age = ringSize; age > delay; --age)
+    {
+        const Double2 frame = ring[(ringPos - age) & (ringSize - 1)];
+        crossover[1].process (crossover[0].process (frame));
+    }
+}
+
 void TransientEngine::reset()
 {
     for (auto& band : bandFilters)
@@ -245,10 +263,23 @@ void TransientEngine::process (float* const* channels, int numSamples, const flo
 
     // One loop per profile, character and channel count, so that band counts,
     // filter lengths and character switches are fixed at compile time.
+#if KWCORE_WIDE_BUILD
+    const bool wide = wideBuildInUse();
+#endif
     const auto dispatch = [&] (auto profileTag, auto characterTag)
     {
         constexpr Profile p = decltype (profileTag)::value;
         constexpr Character c = decltype (characterTag)::value;
+#if KWCORE_WIDE_BUILD
+        if (wide)
+        {
+            if (channelCount == 2)
+                runWide<p, c, 2> (channels, numSamples, detect);
+            else
+                runWide<p, c, 1> (channels, numSamples, detect);
+            return;
+        }
+#endif
         if (channelCount == 2)
             run<p, c, 2> (channels, numSamples, detect);
         else
@@ -272,6 +303,14 @@ void TransientEngine::process (float* const* channels, int numSamples, const flo
         default:             forCharacter (std::integral_constant<Profile, Profile::bus>()); break;
     }
 }
+
+#if KWCORE_WIDE_BUILD
+template <Profile P, Character C, int NC>
+KWCORE_WIDE_TARGET void TransientEngine::runWide (float* const* channels, int numSamples, const float* const* detect) noexcept
+{
+    run<P, C, NC> (channels, numSamples, detect);
+}
+#endif
 
 template <Profile P, Character C, int NC>
 void TransientEngine::run (float* const* channels, int numSamples, const float* const* detect) noexcept

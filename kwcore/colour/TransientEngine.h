@@ -3,6 +3,7 @@
 #include "Biquad.h"
 #include "DetectionBand.h"
 #include "Double2.h"
+#include "WideBuild.h"
 
 #include <atomic>
 #include <cstdint>
@@ -103,6 +104,11 @@ private:
 
     template <Profile, Character, int numLanes>
     void run (float* const* channels, int numSamples, const float* const* detect) noexcept;
+#if KWCORE_WIDE_BUILD
+    template <Profile, Character, int numLanes>
+    KWCORE_WIDE_TARGET void runWide (float* const* channels, int numSamples, const float* const* detect) noexcept;
+#endif
+    void warmCrossover() noexcept;
 
     // Derived by build().
     Profile builtProfile = Profile::bus;

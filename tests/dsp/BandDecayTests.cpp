@@ -419,8 +419,13 @@ TEST (BandDecay, FollowersHoldThenDecayAndTheReferenceFadesOver600ms)
     {
         SCOPED_TRACE (sampleRate);
         BandDecay unit = makeUnit (Role::tightness, 1.0, 0.0, sampleRate);
+        // A slowly swelling tone: every period's peak is a new high, so the last one
+        // is the hold's last re-arm (a peak merely equal to the held one re-arms too,
+        // unseen in the level, and rounding decides which peaks tie).
         std::vector<float> x;
-        appendSine (x, 60.0, 0.5, (int) (0.2 * sampleRate), sampleRate);
+        const int toneLength = (int) (0.2 * sampleRate);
+        for (int i = 0; i < toneLength; ++i)
+            x.push_back ((float) ((0.45 + 0.05 * i / toneLength) * std::sin (2.0 * pi * 60.0 * i / sampleRate)));
         const size_t silenceStart = x.size();
         x.resize (x.size() + (size_t) (0.8 * sampleRate), 0.0f);
 
