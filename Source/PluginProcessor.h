@@ -10,6 +10,7 @@
 
 #include <kwcore/colour/Biquad.h>
 #include <kwcore/colour/SoftClip.h>
+#include <kwcore/colour/StereoSection.h>
 #include <kwcore/colour/TransientEngine.h>
 
 #include <kit/EditListener.h>
@@ -167,6 +168,7 @@ private:
     const float* const* prepareKey (float* const* channels, int n, int numSamples, bool useSidechain);
     void runStereoModes (float* const* channels, int n, int numSamples, const float* const* key);
     void runMojo (float* const* channels, int n, int numSamples);
+    void designBusShelf (float gainDb);
     void runAir (float* const* channels, int n, int numSamples);
     void runMix (float* const* channels, int n, int numSamples);
     void runGains (float* const* channels, int n, int numSamples);
@@ -188,7 +190,8 @@ private:
     knurl::dsp::AutoGain autoGain;
     DryDelay dryDelay;
     SideDelay sideDelay;
-    kwcore::colour::Biquad airShelf[2], busShelf[2];
+    kwcore::colour::Biquad airShelf[2];
+    kwcore::colour::StereoSection busShelf;
     AirTail airTail;
     float busShelfDesignedDb = 0.0f;
     kwcore::colour::Biquad listenHighPass[2], listenLowPass[2];

@@ -197,8 +197,7 @@ void KnurlProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
     tightness.prepare (sampleRate, knurl::dsp::BandDecay::Role::tightness);
     body.prepare (sampleRate, knurl::dsp::BandDecay::Role::body);
     busShelfDesignedDb = busShelfDb.getCurrentValue();
-    for (auto& shelf : busShelf)
-        shelf.setHighShelf (sampleRate, 4000.0, std::pow (10.0, busShelfDesignedDb / 40.0), 0.8);
+    designBusShelf (busShelfDesignedDb);
 
     lookahead = mainEngine.lookahead;
     if (lookahead != getLatencySamples())
@@ -209,8 +208,9 @@ void KnurlProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
     for (auto& delayed : dryDelay.history)
         delayed.assign ((size_t) lookahead, 0.0f);
     airTail = {};
+    busShelf.clear();
     for (int ch = 0; ch < 2; ++ch)
-        for (auto* f : { &busShelf[ch], &listenHighPass[ch], &listenLowPass[ch] })
+        for (auto* f : { &listenHighPass[ch], &listenLowPass[ch] })
             f->clear();
     softClip.reset();
 
@@ -424,25 +424,25 @@ void KnurlProcessor::runMojo (float* const* channels, int n, int numSamples)
         const float v = busShelfDb.getCurrentValue();
         if (std::abs (v - busShelfDesignedDb) > 0.0001f)
         {
-            for (auto& shelf : busShelf)
-                shelf.setHighShelf (sampleRate, 4000.0, std::pow (10.0, v / 40.0), 0.8);
+            designBusShelf (v);
             busShelfDesignedDb = v;
         }
-        for (int ch = 0; ch < n; ++ch)
-        {
-            float* x = channels[ch] + start;
-            if (busShelfDesignedDb == 0.0f)
-            {
-                // The 0 dB design passes the audio as it is: only its state needs to move on.
-                for (int i = std::max (0, length - 2); i < length; ++i)
-                    busShelf[ch].pushIdentity (x[i]);
-                continue;
-            }
-            for (int i = 0; i < length; ++i)
-                x[i] = (float) busShelf[ch].process (x[i]);
-        }
+        // Both channels at once (one channel runs as both lanes).
+        float* left = channels[0] + start;
+        float* right = channels[n > 1 ? 1 : 0] + start;
+        if (busShelfDesignedDb == 0.0f)
+            busShelf.pushIdentity (left, right, length); // the 0 dB design passes the audio as it is
+        else
+            busShelf.process (left, right, length);
         busShelfDb.skip (length);
     }
+}
+
+void KnurlProcessor::designBusShelf (float gainDb)
+{
+    Biquad design;
+    design.setHighShelf (sampleRate, 4000.0, std::pow (10.0, gainDb / 40.0), 0.8);
+    busShelf.setCoefficients (design);
 }
 
 void KnurlProcessor::runAir (float* const* channels, int n, int numSamples)

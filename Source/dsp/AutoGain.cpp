@@ -1,14 +1,72 @@
 #include "AutoGain.h"
 
+#include "kwcore/colour/Double2.h"
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace knurl::dsp
 {
 namespace
 {
+    using kwcore::colour::Double2;
+    using kwcore::colour::splat;
+
     constexpr double silence = 0.000001;
     constexpr float minus12Db = 0.251188643150958f;
 } // namespace
+
+void AutoGain::Glide::retarget (float next) noexcept
+{
+    // A target within rounding of the one it already heads for would restart the ramp.
+    const float difference = std::abs (next - target);
+    if (difference <= std::numeric_limits<float>::epsilon() * std::max (next, target)
+        || difference < std::numeric_limits<float>::min())
+        return;
+    target = next;
+    if (length <= 0)
+    {
+        current = next;
+        remaining = 0;
+        return;
+    }
+    remaining = length;
+    step = std::exp ((std::log ((double) target) - std::log ((double) current)) / remaining);
+}
+
+void AutoGain::Glide::write (float* out, int count) noexcept
+{
+    // On the ramp, four running products side by side: current · step^(i + 1).
+    const int ramp = std::min (count, remaining - 1);
+    int i = 0;
+    if (ramp > 0)
+    {
+        const double s = step, s2 = s * s, s4 = s2 * s2;
+        Double2 low { current * s, current * s2 }, high { current * s2 * s, current * s4 };
+        for (; i + 4 <= ramp; i += 4)
+        {
+            out[i] = (float) low[0];
+            out[i + 1] = (float) low[1];
+            out[i + 2] = (float) high[0];
+            out[i + 3] = (float) high[1];
+            low = low * splat (s4);
+            high = high * splat (s4);
+        }
+        double c = i > 0 ? low[0] / s : (double) current;
+        for (; i < ramp; ++i)
+            out[i] = (float) (c *= s);
+        current = out[ramp - 1];
+        remaining -= ramp;
+    }
+    if (i < count)
+    {
+        // The ramp's last sample, and everything after it, is the target.
+        std::fill (out + i, out + count, target);
+        current = target;
+        remaining = 0;
+    }
+}
 
 void AutoGain::prepare (double sampleRate) noexcept
 {
@@ -22,13 +80,13 @@ void AutoGain::prepare (double sampleRate) noexcept
     }
     meanDry = meanProcessed = 0.0;
     counter = 0;
-    gain.reset (sampleRate, 0.05);
-    gain.setCurrentAndTargetValue (1.0f);
+    glide = {};
+    glide.length = (int) std::floor (0.05 * sampleRate);
 }
 
 void AutoGain::evaluate (bool enabled) noexcept
 {
-    float next = gain.getTargetValue();
+    float next = glide.target;
     if (! enabled)
         next = 1.0f;
     else if (meanDry > silence && meanProcessed > silence)
@@ -36,50 +94,41 @@ void AutoGain::evaluate (bool enabled) noexcept
         const double r = 10.0 * std::log10 (meanDry / meanProcessed);
         next = r < -12.0 ? minus12Db : (float) std::pow (10.0, std::min (r, 12.0) / 20.0);
     }
-    // Re-setting the same target would restart the glide.
-    if (! juce::approximatelyEqual (next, gain.getTargetValue()))
-        gain.setTargetValue (next);
+    glide.retarget (next);
 }
 
 void AutoGain::updateMeans (const float* const* dry, const float* const* processed, int n, int from, int length) noexcept
 {
-    // Two partial sums per mean, so that the additions do not wait on each other.
-    double sumDry[2] {}, sumProcessed[2] {};
-    const double perChannel = 1.0 / n;
+    // (dry, processed) side by side, with two partial sums so that the additions do not wait on each other.
+    Double2 sums[2] {};
+    const float* d0 = dry[0] + from;
+    const float* p0 = processed[0] + from;
+    const float* d1 = dry[n > 1 ? 1 : 0] + from;
+    const float* p1 = processed[n > 1 ? 1 : 0] + from;
+    const double perChannel = n > 1 ? 0.5 : 1.0;
     for (int i = 0; i < length; ++i)
     {
-        double dryPower = 0.0, processedPower = 0.0;
-        for (int ch = 0; ch < n; ++ch)
-        {
-            const double d = dry[ch][from + i], p = processed[ch][from + i];
-            dryPower += d * d;
-            processedPower += p * p;
-        }
-        const double w = weightAt[length - 1 - i] * perChannel;
-        sumDry[i & 1] += w * dryPower;
-        sumProcessed[i & 1] += w * processedPower;
+        const Double2 first { d0[i], p0[i] }, second { d1[i], p1[i] };
+        const Double2 power = n > 1 ? first * first + second * second : first * first;
+        sums[i & 1] = sums[i & 1] + splat (weightAt[length - 1 - i] * perChannel) * power;
     }
-    meanDry = decayOver[length] * meanDry + (sumDry[0] + sumDry[1]);
-    meanProcessed = decayOver[length] * meanProcessed + (sumProcessed[0] + sumProcessed[1]);
+    const Double2 total = sums[0] + sums[1];
+    meanDry = decayOver[length] * meanDry + total[0];
+    meanProcessed = decayOver[length] * meanProcessed + total[1];
 }
 
 bool AutoGain::process (const float* const* dry, const float* const* processed, int n, int numSamples, bool enabled,
                         float* factor) noexcept
 {
-    bool constant = ! gain.isSmoothing();
-    const float first = gain.getCurrentValue();
+    const float first = glide.current;
+    bool constant = glide.remaining == 0;
     for (int start = 0; start < numSamples;)
     {
         // The run ends at the block's end or at the sample that completes an interval.
         const int length = std::min (numSamples - start, interval - counter);
         updateMeans (dry, processed, n, start, length);
         counter += length;
-
-        if (constant)
-            std::fill (factor + start, factor + start + length - 1, first);
-        else
-            for (int i = start; i < start + length - 1; ++i)
-                factor[i] = gain.getNextValue();
+        glide.write (factor + start, length - 1);
 
         // The evaluation comes after the interval's last sample has entered the means,
         // and before that sample takes its factor.
@@ -87,9 +136,9 @@ bool AutoGain::process (const float* const* dry, const float* const* processed, 
         {
             counter = 0;
             evaluate (enabled);
-            constant = constant && ! gain.isSmoothing();
         }
-        factor[start + length - 1] = constant ? first : gain.getNextValue();
+        glide.write (factor + start + length - 1, 1);
+        constant = constant && glide.remaining == 0 && glide.current == first;
         start += length;
     }
     return constant;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 namespace knurl::dsp
 {
 /** Matches the processed loudness to the dry loudness: two running mean powers
@@ -18,10 +16,23 @@ public:
     bool process (const float* const* dry, const float* const* processed, int n, int numSamples, bool enabled,
                   float* factor) noexcept;
 
-    float target() const noexcept { return gain.getTargetValue(); }
+    float target() const noexcept { return glide.target; }
 
 private:
     static constexpr int interval = 64;
+
+    /** A multiplicative ramp: each sample multiplies by step, and the last one of
+        the ramp lands exactly on the target. */
+    struct Glide
+    {
+        float current = 1.0f, target = 1.0f;
+        double step = 1.0;
+        int remaining = 0, length = 0;
+
+        void retarget (float next) noexcept;
+        /** The next count values of the ramp. */
+        void write (float* out, int count) noexcept;
+    };
 
     void evaluate (bool enabled) noexcept;
     /** Moves both means on over the next length samples (at most one interval). */
@@ -34,6 +45,6 @@ private:
     double weightAt[interval] {};      // k (1 − k)^j
     double meanDry = 0.0, meanProcessed = 0.0;
     int counter = 0;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> gain;
+    Glide glide;
 };
 } // namespace knurl::dsp

@@ -3,6 +3,7 @@
 #include "Biquad.h"
 #include "DetectionBand.h"
 #include "Double2.h"
+#include "StereoSection.h"
 #include "WideBuild.h"
 
 #include <atomic>
@@ -68,29 +69,6 @@ private:
     static constexpr int maxChannels = 2;
     static constexpr int ringSize = 512;
     static constexpr int holdoffSaturation = 16777216;
-
-    /** A filter section running both channels at once: the coefficients of one
-        Biquad, and each channel's own state in one lane. */
-    struct StereoSection
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        Double2 x1 {}, x2 {}, y1 {}, y2 {};
-
-        void setCoefficients (const Biquad& b) noexcept { b0 = b.b0; b1 = b.b1; b2 = b.b2; a1 = b.a1; a2 = b.a2; }
-        void clear() noexcept { x1 = x2 = y1 = y2 = Double2 {}; }
-
-        Double2 process (Double2 x) noexcept
-        {
-            // Same terms as Biquad; the previous output enters last, so that the
-            // sample-to-sample chain is one multiply and one subtract.
-            const Double2 y = b0 * x + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            return y;
-        }
-    };
 
     struct BandState
     {

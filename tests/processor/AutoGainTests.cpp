@@ -1,5 +1,7 @@
 #include <dsp/AutoGain.h>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,9 +65,11 @@ TEST (AutoGain, FactorsMatchTheSampleBySampleRule)
     const double k = 1.0 - std::exp (-1.0 / (1.5 * rate));
     double meanDry = 0.0, meanProcessed = 0.0;
     int counter = 0;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> plain;
-    plain.reset (rate, 0.05);
-    plain.setCurrentAndTargetValue (1.0f);
+    // The 50 ms multiplicative glide, exactly: from where it stands, a constant ratio
+    // per sample, landing on the target with the ramp's last sample.
+    const int rampLength = 2400;
+    double glideFrom = 1.0, glideTo = 1.0, glideValue = 1.0;
+    int rampDone = rampLength;
 
     juce::Random random (3);
     std::vector<float> dry (700), processed (700), factor (700);
@@ -96,7 +100,7 @@ TEST (AutoGain, FactorsMatchTheSampleBySampleRule)
             if (++counter > 63)
             {
                 counter = 0;
-                float next = plain.getTargetValue();
+                float next = (float) glideTo;
                 if (! enabled)
                     next = 1.0f;
                 else if (meanDry > 0.000001 && meanProcessed > 0.000001)
@@ -104,10 +108,17 @@ TEST (AutoGain, FactorsMatchTheSampleBySampleRule)
                     const double r = 10.0 * std::log10 (meanDry / meanProcessed);
                     next = r < -12.0 ? 0.251188643150958f : (float) std::pow (10.0, std::min (r, 12.0) / 20.0);
                 }
-                if (! juce::approximatelyEqual (next, plain.getTargetValue()))
-                    plain.setTargetValue (next);
+                if (! juce::approximatelyEqual (next, (float) glideTo))
+                {
+                    glideFrom = glideValue;
+                    glideTo = next;
+                    rampDone = 0;
+                }
             }
-            const float expected = plain.getNextValue();
+            if (rampDone < rampLength)
+                ++rampDone;
+            glideValue = glideFrom * std::pow (glideTo / glideFrom, (double) rampDone / rampLength);
+            const float expected = (float) glideValue;
             worst = std::max (worst, std::abs (factor[(size_t) i] - expected) / expected);
             allSame = allSame && factor[(size_t) i] == factor[0];
         }
@@ -117,7 +128,7 @@ TEST (AutoGain, FactorsMatchTheSampleBySampleRule)
         }
         (steady ? sawSteadyBlock : sawGlidingBlock) = true;
     }
-    EXPECT_LT (worst, 1e-5f);
+    EXPECT_LT (worst, 1e-6f);
     EXPECT_TRUE (sawSteadyBlock);
     EXPECT_TRUE (sawGlidingBlock);
 }
