@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -69,7 +71,10 @@ static void WholeChainKickPreset (benchmark::State& state) { runChain (state, kn
 static void WholeChainSnarePreset (benchmark::State& state) { runChain (state, knurl::kTabStartPreset[1]); }
 // Each character on the start presets of the three tabs.
 static void WholeChainCharacter (benchmark::State& state) { runChain (state, knurl::kTabStartPreset[state.range (0)], (int) state.range (1)); }
-BENCHMARK (WholeChainNewInstance)->Unit (benchmark::kMicrosecond);
-BENCHMARK (WholeChainKickPreset)->Unit (benchmark::kMicrosecond);
-BENCHMARK (WholeChainSnarePreset)->Unit (benchmark::kMicrosecond);
-BENCHMARK (WholeChainCharacter)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2 } })->ArgNames ({ "tab", "character" })->Unit (benchmark::kMicrosecond);
+// On a shared machine the quickest of several repetitions (--benchmark_repetitions)
+// is the steadiest figure: other work only ever adds time.
+static double quickest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
+BENCHMARK (WholeChainNewInstance)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", quickest);
+BENCHMARK (WholeChainKickPreset)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", quickest);
+BENCHMARK (WholeChainSnarePreset)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", quickest);
+BENCHMARK (WholeChainCharacter)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2 } })->ArgNames ({ "tab", "character" })->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", quickest);

@@ -31,7 +31,6 @@ inline Mask equal (Double2 a, Double2 b) noexcept { return _mm_cmpeq_pd (a, b); 
 inline Mask atMost (Double2 a, Double2 b) noexcept { return _mm_cmple_pd (a, b); }
 inline bool all (Mask m) noexcept { return _mm_movemask_pd (m) == 3; }
 inline Double2 choose (Mask m, Double2 a, Double2 b) noexcept { return _mm_or_pd (_mm_and_pd (m, a), _mm_andnot_pd (m, b)); }
-inline Double2 keepWhere (Mask m, Double2 a) noexcept { return _mm_and_pd (m, a); }
 inline Double2 dropWhere (Mask m, Double2 a) noexcept { return _mm_andnot_pd (m, a); }
 inline bool any (Mask m) noexcept { return _mm_movemask_pd (m) != 0; }
 /** std::clamp lane-wise (a NaN passes through, as there). */
@@ -57,7 +56,6 @@ inline Mask equal (Double2 a, Double2 b) noexcept { return a == b; }
 inline Mask atMost (Double2 a, Double2 b) noexcept { return a <= b; }
 inline bool all (Mask m) noexcept { return (m[0] & m[1]) != 0; }
 inline Double2 choose (Mask m, Double2 a, Double2 b) noexcept { return (Double2) (((Mask) a & m) | ((Mask) b & ~m)); }
-inline Double2 keepWhere (Mask m, Double2 a) noexcept { return (Double2) ((Mask) a & m); }
 inline Double2 dropWhere (Mask m, Double2 a) noexcept { return (Double2) ((Mask) a & ~m); }
 inline bool any (Mask m) noexcept { return (m[0] | m[1]) != 0; }
 inline Double2 clampTo (Double2 v, Double2 lo, Double2 hi) noexcept { return choose (v < lo, lo, choose (hi < v, hi, v)); }
@@ -83,7 +81,6 @@ inline Double2 dropWhere (Mask m, Double2 a) noexcept { return { { m.lane[0] ? 0
 inline Mask atLeast (Double2 a, Double2 b) noexcept { return { { a[0] >= b[0], a[1] >= b[1] } }; }
 inline Mask greater (Double2 a, Double2 b) noexcept { return { { a[0] > b[0], a[1] > b[1] } }; }
 inline Double2 choose (Mask m, Double2 a, Double2 b) noexcept { return { { m.lane[0] ? a[0] : b[0], m.lane[1] ? a[1] : b[1] } }; }
-inline Double2 keepWhere (Mask m, Double2 a) noexcept { return { { m.lane[0] ? a[0] : 0.0, m.lane[1] ? a[1] : 0.0 } }; }
 inline bool any (Mask m) noexcept { return m.lane[0] || m.lane[1]; }
 inline Double2 clampTo (Double2 v, Double2 lo, Double2 hi) noexcept { return { { std::clamp (v[0], lo[0], hi[0]), std::clamp (v[1], lo[1], hi[1]) } }; }
 inline Double2 loadLanes (const float* left, const float* right) noexcept { return { { (double) *left, (double) *right } }; }
@@ -234,7 +231,7 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
     Double2 fx1 = outputX1, fx2 = outputX2, fy1 = outputY1, fy2 = outputY2;
 
     const double referenceFall = referenceDecay;
-    const Double2 one = splat (1.0), holdLength = splat ((double) holdSamples), oneMinusFall = splat (1.0 - envelopeDecay);
+    const Double2 one = splat (1.0), holdLength = splat ((double) holdSamples), fall = splat (envelopeDecay);
     // A hit: above 1.41 times the band level, or above twice the broadband peak and 0.001.
     const Double2 hitFloor { -std::numeric_limits<double>::infinity(), 0.001 }, hitJump { 1.41, 2.0 };
     const double toward = gainTowardTarget, towardZero = gainTowardZero, smoothing = amountSmoothing;
@@ -296,11 +293,15 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
                 h1 = band;
             }
 
+            // A follower that does not rise has held for since + 1 samples after this
+            // one; past the hold it decays. The factor comes from the previous count,
+            // so the sample-to-sample chain is one compare beside one multiply.
             const Double2 v { std::abs (band), peaks[i] };
+            const Double2 factor = choose (atLeast (since, holdLength), fall, one);
             const Mask rises = atLeast (v, follow);
             const Mask hits = greater (v, maxOf (hitJump * follow, hitFloor));
+            follow = choose (rises, v, follow * factor);
             since = dropWhere (rises, since + one);
-            follow = choose (rises, v, follow * (one - keepWhere (greater (since, holdLength), oneMinusFall)));
 
             // The reference: the last hit's level, decaying slowly, never below the band.
             ref = std::max (ref * referenceFall, follow[0]);

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "Double2.h"
+
 #include <algorithm>
+
+#if defined(__SSE2__) && ! defined(KWCORE_SCALAR_LANES)
+ #include <emmintrin.h>
+#endif
 
 namespace kwcore::colour
 {
@@ -55,6 +61,16 @@ inline Float4 selectGreater (Float4 a, Float4 b, Float4 ifGreater, Float4 otherw
 }
 
 #endif
+
+/** Both lanes of a, then both lanes of b, in single precision. */
+inline Float4 toFloat4 (Double2 a, Double2 b) noexcept
+{
+#if defined(__SSE2__) && ! defined(KWCORE_SCALAR_LANES)
+    return (Float4) _mm_movelh_ps (_mm_cvtpd_ps (a), _mm_cvtpd_ps (b));
+#else
+    return Float4 { (float) a[0], (float) a[1], (float) b[0], (float) b[1] };
+#endif
+}
 
 inline Float4 maxOf (Float4 a, Float4 b) noexcept { return selectGreater (a, b, a, b); }
 inline Float4 minOf (Float4 a, Float4 b) noexcept { return selectGreater (a, b, b, a); }

@@ -474,12 +474,9 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             {
                 // Full weight within 12 dB of the loudest band, none from 24 dB below it:
                 // only the quieter band's weight is in question.
-                Float4 spread;
-                for (int k = 0; k < 4; ++k)
-                {
-                    const double l0 = level[0][i + k], l1 = level[1][i + k];
-                    spread[k] = (float) (std::max (floorLevel, std::max (l0, l1)) / std::min (l0, l1));
-                }
+                const Float4 l0 = toFloat4 (Double2 { level[0][i], level[0][i + 1] }, Double2 { level[0][i + 2], level[0][i + 3] });
+                const Float4 l1 = toFloat4 (Double2 { level[1][i], level[1][i + 1] }, Double2 { level[1][i + 2], level[1][i + 3] });
+                const Float4 spread = maxOf (splat4 ((float) floorLevel), maxOf (l0, l1)) / minOf (l0, l1);
                 const Float4 w = (splat4 (24.0f) - splat4 (toDb) * logOf (spread)) * splat4 (1.0f / 12.0f);
                 const Float4 clamped = minOf (splat4 (1.0f), maxOf (splat4 (0.0f), w));
                 for (int k = 0; k < 4; ++k)
@@ -487,7 +484,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             }
             for (int i = 0; i < count; ++i)
             {
-                const Float4 ratio { (float) ratios[0][i][0], (float) ratios[0][i][1], (float) ratios[1][i][0], (float) ratios[1][i][1] };
+                const Float4 ratio = toFloat4 (ratios[0][i], ratios[1][i]);
                 const float q = quietWeight[i];
                 const Float4 weight = level[0][i] < level[1][i] ? Float4 { q, q, 1.0f, 1.0f } : Float4 { 1.0f, 1.0f, q, q };
                 const Float4 db = maxOf (splat4 (0.0f), splat4 (toDb) * logOf (ratio) - splat4 (0.5f)) * bandWeights * weight;
@@ -500,7 +497,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             ratios[0][count] = Double2 { 1.0, 1.0 };
             for (int i = 0; i < count; i += 2)
             {
-                const Float4 ratio { (float) ratios[0][i][0], (float) ratios[0][i][1], (float) ratios[0][i + 1][0], (float) ratios[0][i + 1][1] };
+                const Float4 ratio = toFloat4 (ratios[0][i], ratios[0][i + 1]);
                 const Float4 db = maxOf (splat4 (0.0f), splat4 (toDb) * logOf (ratio) - splat4 (0.5f)) * bandWeights;
                 attackDetector[i] = db[0];
                 sustainDetector[i] = db[1];
@@ -608,7 +605,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
                 commonDb[i] = 0.0;
             for (int i = 0; i < count; i += 4)
             {
-                const Float4 db { (float) commonDb[i], (float) commonDb[i + 1], (float) commonDb[i + 2], (float) commonDb[i + 3] };
+                const Float4 db = toFloat4 (Double2 { commonDb[i], commonDb[i + 1] }, Double2 { commonDb[i + 2], commonDb[i + 3] });
                 const Float4 g = expOf (splat4 ((float) nepersPerDb) * minOf (splat4 (18.0f), maxOf (splat4 (-30.0f), db)));
                 for (int k = 0; k < 4; ++k)
                     gain[i + k] = g[k];
