@@ -651,6 +651,60 @@ TEST (TransientEngine, OnlySmoothTiltsTheGain)
     }
 }
 
+/** Only Smooth listens to the crossover, so it rests in the other characters and
+    warms up on the delay ring when Smooth comes in. Two engines whose state is the
+    same but for the crossover (silent key, zero amounts until the change) must
+    then sound alike: one switches to Smooth, the other had run Smooth all along. */
+TEST (TransientEngine, CrossoverIsWarmWhenSmoothComesIn)
+{
+    for (const auto p : { Profile::bus, Profile::snare })
+    {
+        SCOPED_TRACE (nameOf (p, Character::smooth));
+        const double rate = 48000.0;
+        const size_t change = 24000;
+        const auto audio = drumLoop (rate, 1.0, 0.23, 9);
+        auto key = drumLoop (rate, 1.0, 0.17, 4);
+        std::fill (key.left.begin(), key.left.begin() + (long) change, 0.0f);
+        std::fill (key.right.begin(), key.right.begin() + (long) change, 0.0f);
+
+        auto switching = makeEngine (p, Character::natural, 0.0, 0.0);
+        auto smooth = makeEngine (p, Character::smooth, 0.0, 0.0);
+        Stereo out[2] = { audio, audio };
+        const auto run = [&] (TransientEngine& e, Stereo& io, size_t from, size_t to)
+        {
+            for (size_t start = from; start < to; start += 256)
+            {
+                const int n = (int) std::min<size_t> (256, to - start);
+                float* channels[2] { io.left.data() + start, io.right.data() + start };
+                const float* keys[2] { key.left.data() + start, key.right.data() + start };
+                e.process (channels, n, keys);
+            }
+        };
+        run (*switching, out[0], 0, change);
+        run (*smooth, out[1], 0, change);
+
+        setTab (*switching, p, Character::smooth);
+        switching->build();
+        for (auto* e : { switching.get(), smooth.get() })
+        {
+            e->attack = 1.0;
+            e->sustain = 1.0;
+        }
+        run (*switching, out[0], change, audio.size());
+        run (*smooth, out[1], change, audio.size());
+
+        double worst = 0.0, largest = 0.0;
+        for (size_t i = change; i < audio.size(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                worst = std::max (worst, (double) std::abs (out[0][ch][i] - out[1][ch][i]));
+                largest = std::max (largest, (double) std::abs (out[1][ch][i] - audio[ch][i - (size_t) smooth->lookahead]));
+            }
+        EXPECT_GT (largest, 0.05); // the gains and the tilt do move
+        EXPECT_LT (worst, 1e-4);
+    }
+}
+
 /** High ringing belongs to the kick's beater band, which may sharpen the attack
     but never counts as sustain. The same key on the bus does raise the sustain. */
 TEST (TransientEngine, KickIgnoresHighRingingForSustain)
