@@ -3,11 +3,11 @@
 #include <FactoryPresets.h>
 #include <PluginProcessor.h>
 
+#include "Quickest.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace
 {
@@ -71,9 +71,6 @@ static void WholeChainKickPreset (benchmark::State& state) { runChain (state, kn
 static void WholeChainSnarePreset (benchmark::State& state) { runChain (state, knurl::kTabStartPreset[1]); }
 // Each character on the start presets of the three tabs.
 static void WholeChainCharacter (benchmark::State& state) { runChain (state, knurl::kTabStartPreset[state.range (0)], (int) state.range (1)); }
-// On a shared machine the quickest of several repetitions (--benchmark_repetitions)
-// is the steadiest figure: other work only ever adds time.
-static double quickest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
 BENCHMARK (WholeChainNewInstance)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", quickest);
 BENCHMARK (WholeChainKickPreset)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", quickest);
 BENCHMARK (WholeChainSnarePreset)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", quickest);

@@ -1,5 +1,7 @@
 #include "kwcore/colour/TransientEngine.h"
 
+#include "Quickest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -121,4 +123,5 @@ void engineProcess (benchmark::State& state)
 BENCHMARK (engineProcess)
     ->ArgNames ({ "profile", "character" })
     ->ArgsProduct ({ { (int) Profile::kick, (int) Profile::snare, (int) Profile::bus },
-                     { (int) Character::classic, (int) Character::natural, (int) Character::smooth } });
+                     { (int) Character::classic, (int) Character::natural, (int) Character::smooth } })
+    ->ComputeStatistics ("min", quickest);

@@ -1,6 +1,8 @@
 #include "Source/dsp/BandDecay.h"
 #include "kwcore/colour/SoftClip.h"
 
+#include "Quickest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -55,7 +57,7 @@ void softClipStereo (benchmark::State& state)
     }
     setFramesCounter (state);
 }
-BENCHMARK (softClipStereo);
+BENCHMARK (softClipStereo)->ComputeStatistics ("min", quickest);
 
 // Both roles, idle (inputs at zero, as on the Bus tab and for the other tab's unit)
 // or active (Mojo 100 on the Kick or the Snare tab).
@@ -82,5 +84,5 @@ void bandDecayStereo (benchmark::State& state)
     }
     setFramesCounter (state);
 }
-BENCHMARK (bandDecayStereo)->ArgNames ({ "body", "active" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 });
+BENCHMARK (bandDecayStereo)->ArgNames ({ "body", "active" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->ComputeStatistics ("min", quickest);
 } // namespace
