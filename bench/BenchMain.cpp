@@ -1,25 +1,34 @@
 // --baseline measures the hot loops' baseline build on a processor that would
-// otherwise take the wide one (AVX2 and FMA).
+// otherwise take the wide one (AVX2 and FMA). --compare-lv2=URI (repeatable) times
+// another LV2 plug-in beside the built one in the same host.
+#include "HostedBench.h"
 #include "kwcore/colour/WideBuild.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 int main (int argc, char** argv)
 {
+    const char* const compare = "--compare-lv2=";
+    std::vector<std::string> others;
     int kept = 1;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--baseline") == 0)
             kwcore::colour::allowWideBuild (false);
+        else if (std::strncmp (argv[i], compare, std::strlen (compare)) == 0)
+            others.emplace_back (argv[i] + std::strlen (compare));
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
     std::printf ("hot loops: %s build\n", kwcore::colour::wideBuildInUse() ? "wide (AVX2, FMA)" : "baseline (SSE2)");
 
+    registerHostedBenchmarks (others);
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

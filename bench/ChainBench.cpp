@@ -3,31 +3,16 @@
 #include <FactoryPresets.h>
 #include <PluginProcessor.h>
 
+#include "DrumMaterial.h"
+#include "FrameCounters.h"
 #include "Quickest.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cmath>
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-juce::AudioBuffer<float> material()
-{
-    juce::AudioBuffer<float> audio (2, (int) rate);
-    juce::Random random (7);
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-    {
-        const int t = i % 12000;
-        const float env = std::exp (-t / 1500.0f);
-        const float v = env * (0.6f * std::sin (0.0078f * t) + 0.3f * (random.nextFloat() * 2.0f - 1.0f));
-        audio.setSample (0, i, v);
-        audio.setSample (1, i, 0.8f * v);
-    }
-    return audio;
-}
 
 void set (KnurlProcessor& p, const char* id, float value)
 {
@@ -46,7 +31,7 @@ void runChain (benchmark::State& state, int preset, int algorithm = -1)
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
 
-    const auto source = material();
+    const auto source = drumMaterial();
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     int position = 0;
@@ -58,11 +43,7 @@ void runChain (benchmark::State& state, int preset, int algorithm = -1)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         position = (position + block) % (source.getNumSamples() - block);
     }
-    const double frames = (double) state.iterations() * block;
-    // kIsRate divides by the measured seconds; inverting gives seconds per unit.
-    state.counters["time_per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    // Seconds of processing per second of audio, times 100 (the trailing unit letter is the library's).
-    state.counters["core_pct"] = benchmark::Counter (frames / rate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    countFrames (state, block, rate);
 }
 } // namespace
 

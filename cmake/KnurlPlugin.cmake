@@ -1,4 +1,5 @@
 # The plug-in formats and the standalone app: thin wrappers around knurl_core.
+set(KNURL_LV2_URI "https://holmvane.com/plugins/knurl")
 juce_add_plugin(KNURL
     PRODUCT_NAME "KNURL"
     COMPANY_NAME "Holmvane"
@@ -6,7 +7,7 @@ juce_add_plugin(KNURL
     PLUGIN_MANUFACTURER_CODE Hlmv
     PLUGIN_CODE Knrl
     FORMATS VST3 LV2 Standalone
-    LV2URI "https://holmvane.com/plugins/knurl"
+    LV2URI "${KNURL_LV2_URI}"
     IS_SYNTH FALSE
     NEEDS_CURL TRUE
     NEEDS_MIDI_INPUT FALSE
@@ -18,5 +19,5 @@ juce_add_plugin(KNURL
     DESCRIPTION "Drum transient shaper")
 
 # Debian's JUCE 7.0.5 ignores LV2URI; without this define no LV2 host can load the bundle.
-target_compile_definitions(KNURL PUBLIC JucePlugin_LV2URI="https://holmvane.com/plugins/knurl")
+target_compile_definitions(KNURL PUBLIC JucePlugin_LV2URI="${KNURL_LV2_URI}")
 target_link_libraries(KNURL PRIVATE knurl_core)

@@ -1,0 +1,83 @@
+// Plug-ins timed inside JUCE's own LV2 host: the built bundle, and beside it any other
+// LV2 named with --compare-lv2=URI, on the same material, rate and blocks. Figures from
+// one run compare directly, whatever the machine, and include the host's port handling.
+#include "HostedBench.h"
+
+#include "DrumMaterial.h"
+#include "FrameCounters.h"
+#include "Quickest.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& uri, juce::String& error)
+{
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    // The built bundle is outside the LV2 search path: scanning its folder makes it known.
+    const juce::File ownBundle (KNURL_LV2_PATH);
+    format.searchPathsForPlugins (juce::FileSearchPath (ownBundle.getParentDirectory().getFullPathName()), false, false);
+    format.findAllTypesForFile (found, uri);
+    if (found.isEmpty())
+    {
+        error = "no LV2 plug-in with the URI " + uri;
+        return nullptr;
+    }
+    return format.createInstanceFromDescription (*found[0], rate, block, error);
+}
+
+void runHosted (benchmark::State& state, const juce::String& uri)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    juce::String error;
+    auto plugin = load (uri, error);
+    if (plugin == nullptr)
+    {
+        state.SkipWithError ((error.isEmpty() ? "could not load " + uri : error).toRawUTF8());
+        return;
+    }
+    // Every bus connected: JUCE 7.0.5's LV2 host reads each declared input port.
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (rate, block);
+    state.SetLabel (plugin->getName().toStdString());
+
+    const auto source = drumMaterial();
+    juce::AudioBuffer<float> buffer (std::max ({ 2, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels() }), block);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    int position = 0;
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, position, block);
+        // Only a key input beyond the main pair stays silent.
+        for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+            buffer.clear (ch, 0, block);
+        plugin->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        position = (position + block) % (source.getNumSamples() - block);
+    }
+    countFrames (state, block, rate);
+    plugin->releaseResources();
+}
+
+void add (const std::string& name, const juce::String& uri)
+{
+    benchmark::RegisterBenchmark (("HostedLV2/" + name).c_str(), [uri] (benchmark::State& state) { runHosted (state, uri); })
+        ->Unit (benchmark::kMicrosecond)
+        ->ComputeStatistics ("min", quickest);
+}
+} // namespace
+
+void registerHostedBenchmarks (const std::vector<std::string>& others)
+{
+    add ("KNURL", KNURL_LV2_URI);
+    for (const auto& uri : others)
+        add (uri, uri);
+}
