@@ -24,9 +24,11 @@ std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate, int
     else
     {
         host = std::make_unique<juce::LV2PluginFormat>();
+        // Scanning the bundle's folder makes it known; the search also lists every
+        // LV2 plug-in installed on the machine, so take ours by its URI.
         const juce::File bundle (KNURL_LV2_PATH);
-        for (const auto& uri : host->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false))
-            host->findAllTypesForFile (found, uri);
+        host->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+        host->findAllTypesForFile (found, KNURL_LV2_URI);
     }
     if (found.isEmpty())
         return nullptr;
