@@ -1,10 +1,9 @@
 // The whole processor chain, stereo, 48 kHz, 512-sample blocks, on drum-like material.
-// Reports the time per stereo frame and the share of one core that real time costs.
+// Reports per-frame figures, the steady one first among them (see DrumPlayback.h).
 #include <FactoryPresets.h>
 #include <PluginProcessor.h>
 
-#include "DrumMaterial.h"
-#include "FrameCounters.h"
+#include "DrumPlayback.h"
 #include "Quickest.h"
 
 #include <benchmark/benchmark.h>
@@ -31,19 +30,9 @@ void runChain (benchmark::State& state, int preset, int algorithm = -1)
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
 
-    const auto source = drumMaterial();
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    int position = 0;
-    for (auto _ : state)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, source, ch, position, block);
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        position = (position + block) % (source.getNumSamples() - block);
-    }
-    countFrames (state, block, rate);
+    playDrums (state, buffer, [&] (juce::AudioBuffer<float>& audio) { processor.processBlock (audio, midi); });
 }
 } // namespace
 

@@ -3,8 +3,7 @@
 // one run compare directly, whatever the machine, and include the host's port handling.
 #include "HostedBench.h"
 
-#include "DrumMaterial.h"
-#include "FrameCounters.h"
+#include "DrumPlayback.h"
 #include "Quickest.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,23 +46,9 @@ void runHosted (benchmark::State& state, const juce::String& uri)
     plugin->prepareToPlay (rate, block);
     state.SetLabel (plugin->getName().toStdString());
 
-    const auto source = drumMaterial();
     juce::AudioBuffer<float> buffer (std::max ({ 2, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels() }), block);
-    buffer.clear();
     juce::MidiBuffer midi;
-    int position = 0;
-    for (auto _ : state)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, source, ch, position, block);
-        // Only a key input beyond the main pair stays silent.
-        for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
-            buffer.clear (ch, 0, block);
-        plugin->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        position = (position + block) % (source.getNumSamples() - block);
-    }
-    countFrames (state, block, rate);
+    playDrums (state, buffer, [&] (juce::AudioBuffer<float>& audio) { plugin->processBlock (audio, midi); });
     plugin->releaseResources();
 }
 
