@@ -1,5 +1,5 @@
 // The whole processor chain, stereo, 48 kHz, 512-sample blocks, on drum-like material.
-// Reports per-frame figures, the steady one first among them (see DrumPlayback.h).
+// Reports per-frame figures (see DrumPlayback.h).
 #include <FactoryPresets.h>
 #include <PluginProcessor.h>
 
