@@ -194,6 +194,7 @@ private:
     kwcore::colour::StereoSection busShelf;
     AirTail airTail;
     float busShelfDesignedDb = 0.0f;
+    int busShelfPhase = 0; // samples since preparation, modulo the shelf's 32-sample design grid
     kwcore::colour::Biquad listenHighPass[2], listenLowPass[2];
     int listenDesignedTab = -1;
 

@@ -198,6 +198,7 @@ void KnurlProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
     body.prepare (sampleRate, knurl::dsp::BandDecay::Role::body);
     busShelfDesignedDb = busShelfDb.getCurrentValue();
     designBusShelf (busShelfDesignedDb);
+    busShelfPhase = 0;
 
     lookahead = mainEngine.lookahead;
     if (lookahead != getLatencySamples())
@@ -418,19 +419,22 @@ void KnurlProcessor::runMojo (float* const* channels, int n, int numSamples)
     tightness.process (channels, n, numSamples);
     body.process (channels, n, numSamples);
 
-    for (int start = 0; start < numSamples; start += 32)
+    // The shelf follows its smoother on a 32-sample grid counted from preparation, not
+    // from each block's start, so that every host block size gives the same designs.
+    for (int start = 0, length = 0; start < numSamples; start += length)
     {
-        const int length = std::min (32, numSamples - start);
+        length = std::min (32 - busShelfPhase, numSamples - start);
         const float v = busShelfDb.getCurrentValue();
-        if (std::abs (v - busShelfDesignedDb) > 0.0001f)
+        if (busShelfPhase == 0 && std::abs (v - busShelfDesignedDb) > 0.0001f)
         {
             designBusShelf (v);
             busShelfDesignedDb = v;
         }
+        busShelfPhase = (busShelfPhase + length) & 31;
         // Both channels at once (one channel runs as both lanes).
         float* left = channels[0] + start;
         float* right = channels[n > 1 ? 1 : 0] + start;
-        if (busShelfDesignedDb == 0.0f)
+        if (busShelfDesignedDb == 0.0f && busShelf.rungOut())
             busShelf.pushIdentity (left, right, length); // the 0 dB design passes the audio as it is
         else
             busShelf.process (left, right, length);

@@ -4,6 +4,7 @@
 #include "Quickest.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 #include <random>
@@ -38,6 +39,7 @@ void setFramesCounter (benchmark::State& state)
 
 void softClipStereo (benchmark::State& state)
 {
+    juce::ScopedNoDenormals noDenormals; // as the processor runs it
     kwcore::colour::SoftClip clip;
     clip.build (0.22);
     clip.reset();
@@ -63,6 +65,7 @@ BENCHMARK (softClipStereo)->ComputeStatistics ("min", quickest);
 // or active (Mojo 100 on the Kick or the Snare tab).
 void bandDecayStereo (benchmark::State& state)
 {
+    juce::ScopedNoDenormals noDenormals; // as the processor runs it
     knurl::dsp::BandDecay unit;
     const bool body = state.range (0) != 0, active = state.range (1) != 0;
     unit.amount = active ? (body ? -0.6 : 1.0) : 0.0;

@@ -28,44 +28,23 @@ void AutoGain::Glide::retarget (float next) noexcept
     if (length <= 0)
     {
         current = next;
-        remaining = 0;
+        countdown = 0;
         return;
     }
-    remaining = length;
-    step = std::exp ((std::log ((double) target) - std::log ((double) current)) / remaining);
+    countdown = length;
+    step = std::exp ((std::log (std::abs (target)) - std::log (std::abs (current))) / (float) countdown);
 }
 
 void AutoGain::Glide::write (float* out, int count) noexcept
 {
-    // On the ramp, four running products side by side: current · step^(i + 1).
-    const int ramp = std::min (count, remaining - 1);
     int i = 0;
-    if (ramp > 0)
+    for (; i < count && countdown > 0; ++i)
     {
-        const double s = step, s2 = s * s, s4 = s2 * s2;
-        Double2 low { current * s, current * s2 }, high { current * s2 * s, current * s4 };
-        for (; i + 4 <= ramp; i += 4)
-        {
-            out[i] = (float) low[0];
-            out[i + 1] = (float) low[1];
-            out[i + 2] = (float) high[0];
-            out[i + 3] = (float) high[1];
-            low = low * splat (s4);
-            high = high * splat (s4);
-        }
-        double c = i > 0 ? low[0] / s : (double) current;
-        for (; i < ramp; ++i)
-            out[i] = (float) (c *= s);
-        current = out[ramp - 1];
-        remaining -= ramp;
+        --countdown;
+        current = countdown > 0 ? current * step : target;
+        out[i] = current;
     }
-    if (i < count)
-    {
-        // The ramp's last sample, and everything after it, is the target.
-        std::fill (out + i, out + count, target);
-        current = target;
-        remaining = 0;
-    }
+    std::fill (out + i, out + count, target);
 }
 
 void AutoGain::prepare (double sampleRate) noexcept
@@ -121,7 +100,7 @@ bool AutoGain::process (const float* const* dry, const float* const* processed, 
                         float* factor) noexcept
 {
     const float first = glide.current;
-    bool constant = glide.remaining == 0;
+    bool constant = glide.countdown == 0;
     for (int start = 0; start < numSamples;)
     {
         // The run ends at the block's end or at the sample that completes an interval.
@@ -138,7 +117,7 @@ bool AutoGain::process (const float* const* dry, const float* const* processed, 
             evaluate (enabled);
         }
         glide.write (factor + start + length - 1, 1);
-        constant = constant && glide.remaining == 0 && glide.current == first;
+        constant = constant && glide.countdown == 0 && glide.current == first;
         start += length;
     }
     return constant;

@@ -21,13 +21,15 @@ public:
 private:
     static constexpr int interval = 64;
 
-    /** A multiplicative ramp: each sample multiplies by step, and the last one of
-        the ramp lands exactly on the target. */
+    /** The framework's multiplicative smoothing in single precision, step for step:
+        a new target sets step = exp ((ln target − ln current) / length) in float,
+        each sample multiplies by it, and the ramp's last sample is the target. A
+        target within rounding of the one it heads for is ignored. Per sample and
+        in float, so that the factors are the same whatever the block size. */
     struct Glide
     {
-        float current = 1.0f, target = 1.0f;
-        double step = 1.0;
-        int remaining = 0, length = 0;
+        float current = 1.0f, target = 1.0f, step = 1.0f;
+        int countdown = 0, length = 0;
 
         void retarget (float next) noexcept;
         /** The next count values of the ramp. */

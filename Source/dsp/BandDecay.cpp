@@ -16,6 +16,7 @@ namespace
 {
 using kwcore::colour::Biquad;
 using kwcore::colour::Double2;
+using kwcore::colour::expOf;
 using kwcore::colour::logOf;
 using kwcore::colour::maxOf;
 using kwcore::colour::splat;
@@ -94,12 +95,23 @@ inline void storeLanes (float* left, float* right, Double2 y) noexcept
 constexpr double dbPerNeper = 8.6858896380650365530225783783321;        // 20 / ln 10
 constexpr double nepersPer40Db = 0.057564627324851142100449786867109; // ln 10 / 40: A = 10^(dB / 40)
 
-// Samples per pass; a multiple of the 16-sample redesign grid, so every chunk starts on it.
+// Samples per pass; a multiple of the 16-sample redesign grid, so every chunk starts
+// at the same place on it.
 constexpr int chunk = 64;
 
-// A smoothed value this close to its target has arrived: it snaps there, so that a
-// unit whose inputs are back at zero becomes exactly idle (1e-9 dB moves no gain).
+// The smoothed inputs (not the gain) snap onto their targets once this close: 1e-9
+// of an amount moves the target by at most 1e-7 dB, and it lets a unit whose inputs
+// are back at zero come to rest exactly.
 constexpr double arrived = 1.0e-9;
+
+// A filter whose output has rung out to this (in absolute sample units, far below
+// what a float sample can carry) may take the input as its state.
+constexpr double rungOut = 1.0e-15;
+
+// A gain below the smallest normal double is 0, as flush-to-zero (which the
+// processor sets) makes it: the geometric return to 0 dB then ends whatever the
+// floating-point mode.
+constexpr double smallestNormal = std::numeric_limits<double>::min();
 } // namespace
 
 void BandDecay::prepare (double newSampleRate, Role role)
@@ -130,8 +142,9 @@ void BandDecay::prepare (double newSampleRate, Role role)
     // Only the gain changes between designs: the rest is worked out once.
     const double w = Biquad::twoPi * frequency / sampleRate;
     designCos = std::cos (w);
-    designSin = std::sin (w);
-    shelfSlopeTerm = 1.0 / q - 1.0;
+    // The shelf's alpha, sin(w)/2 · sqrt((A + 1/A)(1/S − 1) + 2), does not depend on
+    // the gain at the tightness shelf's slope S = 1.
+    designAlpha = peaking ? std::sin (w) / (2.0 * q) : std::sin (w) * 0.5 * std::sqrt (2.0);
     output = design (0.0);
     outputX1 = outputX2 = outputY1 = outputY2 = Double2 {};
 
@@ -144,27 +157,39 @@ void BandDecay::prepare (double newSampleRate, Role role)
     targetDb = 0.0;
     gainDb = 0.0;
     appliedDb = 0.0;
+    gridPhase = 0;
 }
 
 BandDecay::Coefficients BandDecay::design (double dB) const noexcept
 {
-    // Biquad::setPeaking and Biquad::setLowShelf term by term, with the cosine and sine hoisted.
-    const double A = std::exp (dB * nepersPer40Db), c = designCos;
+    // Biquad::setPeaking and Biquad::setLowShelf term by term, with everything that
+    // does not depend on the gain worked out in prepare(). A = 10^(dB / 40) = e^z, and
+    // the design needs e^z with sqrt A = e^(z / 2) (shelf) or 1 / A = e^-z (peak).
+    // Near 0 dB, where the filter is redesigned every sample, |z| < 3e-4 and five
+    // terms of the exponential series are exact to double rounding; elsewhere the
+    // inline exponential, as everywhere in the loops, so that no maths-library path
+    // chosen by the processor can change the sound.
+    const double z = dB * nepersPer40Db;
+    const Double2 x { z, peaking ? -z : 0.5 * z };
+    const Double2 one = splat (1.0);
+    const Double2 e = std::abs (z) < 1.0e-3
+                          ? one + x * (one + x * splat (1.0 / 2.0) * (one + x * splat (1.0 / 3.0) * (one + x * splat (1.0 / 4.0) * (one + x * splat (1.0 / 5.0)))))
+                          : expOf (x);
+    const double A = e[0], c = designCos, alpha = designAlpha;
     double b0, b1, b2, a0, a1, a2;
     if (peaking)
     {
-        const double alpha = designSin / (2.0 * q);
+        const double inverseA = e[1];
         b0 = 1.0 + alpha * A;
         b1 = -2.0 * c;
         b2 = 1.0 - alpha * A;
-        a0 = 1.0 + alpha / A;
+        a0 = 1.0 + alpha * inverseA;
         a1 = -2.0 * c;
-        a2 = 1.0 - alpha / A;
+        a2 = 1.0 - alpha * inverseA;
     }
     else
     {
-        const double alpha = designSin * 0.5 * std::sqrt ((A + 1.0 / A) * shelfSlopeTerm + 2.0);
-        const double sqA2alpha = 2.0 * std::sqrt (A) * alpha;
+        const double sqA2alpha = 2.0 * e[1] * alpha;
         b0 = A * ((A + 1.0) - (A - 1.0) * c + sqA2alpha);
         b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * c);
         b2 = A * ((A + 1.0) - (A - 1.0) * c - sqA2alpha);
@@ -244,15 +269,17 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
     struct Segment
     {
         int start;
-        bool identity, writes;
+        bool zeroDesign, writes;
         Coefficients coefficients;
     };
     double levels[chunk + 1], references[chunk + 1], peaks[chunk], decayDb[chunk + 1], targets[chunk + 1];
-    Segment segments[2 * chunk / 16 + 1];
+    // Near 0 dB the filter is redesigned every sample, so a chunk may hold one run per sample.
+    Segment segments[chunk + 1];
     int segmentCount = 0;
     double absGain = 0.0;
     double limitAmount = 0.0, limitTerm = 0.0, limitRatio = 0.0;
-    bool designed = false;
+    // Where the chunks start on the 16-sample redesign grid, which runs on across blocks.
+    const int phase = gridPhase;
 
     // 1. Detector band and followers on one chunk. The two low-pass sections run
     //    side by side in one Double2, the second two samples behind the first: its
@@ -365,7 +392,14 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         return std::max (0, count - lead);
     };
 
-    // The 0 dB design is the identity: its state is just the input history.
+    // The 0 dB design passes the audio as it is; once its ringing from earlier designs
+    // has died away its state is just the input history.
+    const auto rungOutNow = [&]() noexcept
+    {
+        const Double2 limit = splat (rungOut), none {};
+        const Double2 e1 = fy1 - fx1, e2 = fy2 - fx2;
+        return all (atMost (maxOf (e1, none - e1), limit)) && all (atMost (maxOf (e2, none - e2), limit));
+    };
     const auto passThrough = [&] (const float* l, const float* r, int from, int to) noexcept
     {
         for (int i = std::max (from, to - 2); i < to; ++i)
@@ -385,7 +419,6 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         segmentCount = 1;
         segments[0] = { 0, applied == 0.0, std::abs (applied) > 1.0e-6, current };
         absGain = std::abs (gain);
-        designed = applied != 0.0;
     };
     const auto moveGain = [&] (int i, double t) noexcept
     {
@@ -393,42 +426,33 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         target = t;
         const double m = absGain > std::abs (t) ? towardZero : toward;
         gain = t + (gain - t) * m;
+        if (std::abs (gain) < smallestNormal)
+            gain = 0.0;
         absGain = std::abs (gain);
 
-        // Redesign at most every 16 samples while the gain moves. Once the gain is
-        // back near zero, snap to an exact 0 dB design: designing for the residual
-        // would redesign every sample while it decays and never leave the filter path.
-        if (absGain < 0.005 && designed)
-        {
-            applied = 0.0;
-            designed = false;
-            current = design (0.0);
-            segments[segmentCount++] = { i, true, false, current };
-        }
-        else if ((i & 15) == 0 && std::abs (gain - applied) > 0.01)
+        // Redesign on every 16th sample while the gain moves by more than 0.01 dB, and
+        // on every sample while it returns through the last 0.005 dB, so that the
+        // filter glides into its 0 dB design instead of stepping there.
+        if ((((phase + i) & 15) == 0 && std::abs (gain - applied) > 0.01) || (applied != 0.0 && absGain < 0.005))
         {
             applied = gain;
-            designed = applied != 0.0;
             current = design (gain);
-            segments[segmentCount++] = { i, ! designed, std::abs (applied) > 1.0e-6, current };
+            segments[segmentCount++] = { i, applied == 0.0, absGain > 1.0e-6, current };
         }
     };
 
     // 4. The output filter on a chunk whose gain is done, one run of fixed
     //    coefficients at a time. Both channels always run, so their state is current
-    //    when the gain leaves 0 dB. The previous output enters last, so that the
-    //    sample-to-sample chain is one multiply and one subtract.
+    //    when the gain leaves 0 dB; below 1e-6 dB the audio is left as it is. The
+    //    previous output enters last, so that the sample-to-sample chain is one
+    //    multiply and one subtract.
     const auto filterChunk = [&] (float* l, float* r, int count) noexcept
     {
-        // A gain that has arrived snaps to its target, so that it can come to rest at exactly 0 dB.
-        if (std::abs (gain - target) < arrived)
-            gain = target;
-
         for (int s = 0; s < segmentCount; ++s)
         {
             const Segment& segment = segments[s];
             const int from = segment.start, to = s + 1 < segmentCount ? segments[s + 1].start : count;
-            if (segment.identity)
+            if (segment.zeroDesign && rungOutNow())
             {
                 passThrough (l, r, from, to);
                 continue;
@@ -495,9 +519,11 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
             detected = true;
         }
 
-        // With every input, smoother and gain at exactly zero the whole chunk is known:
-        // target 0, gain 0, the 0 dB design. Only the detectors have work to do.
-        const bool idle = amountTarget == 0.0 && offsetTarget == 0.0 && sa == 0.0 && so == 0.0 && gain == 0.0 && applied == 0.0;
+        // With every input, smoother and gain at exactly zero and the filter rung out, the
+        // whole chunk is known: target 0, gain 0, the 0 dB design passing the audio as it
+        // is. Only the detectors have work to do.
+        const bool idle = amountTarget == 0.0 && offsetTarget == 0.0 && sa == 0.0 && so == 0.0 && gain == 0.0
+                          && applied == 0.0 && rungOutNow();
         if (idle)
         {
             if (! detected)
@@ -621,6 +647,7 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
     targetDb = target;
     gainDb = gain;
     appliedDb = applied;
+    gridPhase = (gridPhase + numSamples) & 15;
     output = current;
     // One channel: the second channel's filter state is left as it was.
     for (int lane = 0; lane < (stereo ? 2 : 1); ++lane)

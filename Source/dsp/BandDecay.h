@@ -12,8 +12,12 @@ namespace knurl::dsp
     A dynamic equaliser: it follows the level of one region, remembers the level
     of the last hit and, as the region decays away from it, moves one filter band
     by `amount` dB per dB of decay (positive cuts the ring, negative lengthens
-    it), plus a static `offsetDb`. With both inputs at zero it settles to an exact
-    0 dB design and leaves the audio untouched. */
+    it), plus a static `offsetDb`. With both inputs at zero the gain glides back to
+    exactly 0 dB (redesigning every sample over the last 0.005 dB, so that the
+    filter never steps) and the audio passes untouched.
+
+    The filter is redesigned on every 16th sample counted from preparation, not
+    from each block's start, so that hosts' block sizes do not change the sound. */
 class BandDecay
 {
 public:
@@ -70,7 +74,7 @@ private:
     double gainTowardZero = 0.0;
     double amountSmoothing = 0.0;
     // The design's terms that do not depend on the gain.
-    double designCos = 1.0, designSin = 0.0, shelfSlopeTerm = 0.0;
+    double designCos = 1.0, designAlpha = 0.0;
 
     // Detector: two identical low-pass sections, then an optional high-pass, in
     // direct form I. A section's input history is the previous section's output
@@ -91,5 +95,6 @@ private:
     double targetDb = 0.0;
     double gainDb = 0.0;
     double appliedDb = 0.0;
+    int gridPhase = 0; // samples since preparation, modulo the 16-sample redesign grid
 };
 } // namespace knurl::dsp

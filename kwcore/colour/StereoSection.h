@@ -38,7 +38,19 @@ struct StereoSection
         }
     }
 
-    /** Moves the state on as a unity-gain (identity) design would: output = input. */
+    /** True once the output no longer carries any ringing from earlier designs
+        (within 1e-15, far below a float sample): a unity-gain design may then
+        take the input as its state. */
+    bool rungOut() const noexcept
+    {
+        const Double2 e1 = y1 - x1, e2 = y2 - x2;
+        const Double2 limit = splat (1.0e-15), none {};
+        const Double2 worst = maxOf (maxOf (e1, none - e1), maxOf (e2, none - e2));
+        return worst[0] <= limit[0] && worst[1] <= limit[1];
+    }
+
+    /** Moves the state on as a unity-gain (identity) design would once rung out:
+        output = input. */
     void pushIdentity (const float* left, const float* right, int numSamples) noexcept
     {
         for (int i = numSamples > 2 ? numSamples - 2 : 0; i < numSamples; ++i)

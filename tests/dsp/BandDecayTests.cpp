@@ -1,5 +1,6 @@
 #include "Source/dsp/BandDecay.h"
-#include "kwcore/colour/Biquad.h"
+#include "support/DecayMaterial.h"
+#include "support/PlainBandDecay.h"
 
 #include <gtest/gtest.h>
 
@@ -135,8 +136,9 @@ TEST (BandDecay, ZeroInputsLeaveTheAudioUntouched)
     }
 }
 
-TEST (BandDecay, ReturnsToAnExactZeroDesignWhenTheInputsGoBackToZero)
+TEST (BandDecay, GlidesBackToAnExactZeroDesignWhenTheInputsGoBackToZero)
 {
+    FlushToZero flushToZero; // as the processor runs it: the gain's geometric tail ends in a flush to zero
     for (Role role : { Role::tightness, Role::body })
     {
         BandDecay unit = makeUnit (role, 1.0, 3.0);
@@ -150,10 +152,10 @@ TEST (BandDecay, ReturnsToAnExactZeroDesignWhenTheInputsGoBackToZero)
         unit.amount = 0.0;
         unit.offsetDb = 0.0;
         std::vector<float> settleLeft, settleRight;
-        drumLoop (settleLeft, settleRight, 4);
+        drumLoop (settleLeft, settleRight, 8);
         processInBlocks (unit, settleLeft, &settleRight);
+        EXPECT_EQ (unit.currentGainDb(), 0.0);
         EXPECT_EQ (unit.designedGainDb(), 0.0);
-        EXPECT_LT (std::abs (unit.currentGainDb()), 0.005);
 
         auto outLeft = left, outRight = right;
         processInBlocks (unit, outLeft, &outRight);
@@ -328,7 +330,7 @@ TEST (BandDecay, InputsGlideFromWherePreparationLeftThem)
     EXPECT_NEAR (unit.currentOffsetDb(), 3.0 * std::exp (-1.0), 1.0e-9);
 }
 
-TEST (BandDecay, RedesignsEvery16SamplesWithinABlock)
+TEST (BandDecay, RedesignsOnEvery16thSampleCountedAcrossBlocks)
 {
     const double toward = std::exp (-1.0 / (0.003 * rate));
     auto gainAfter = [&] (int samples) { return 6.0 * (1.0 - std::pow (toward, samples)); };
@@ -336,13 +338,13 @@ TEST (BandDecay, RedesignsEvery16SamplesWithinABlock)
     BandDecay unit = makeUnit (Role::tightness, 0.0, 6.0);
     std::vector<float> x (35, 0.0f);
     float* first[] { x.data() };
-    unit.process (first, 1, 15); // designs only at index 0
+    unit.process (first, 1, 15); // designs only on sample 0
     EXPECT_NEAR (unit.currentGainDb(), gainAfter (15), 1.0e-12);
     EXPECT_NEAR (unit.designedGainDb(), gainAfter (1), 1.0e-12);
 
     float* second[] { x.data() + 15 };
-    unit.process (second, 1, 20); // index 0 of the new block, then index 16
-    EXPECT_NEAR (unit.designedGainDb(), gainAfter (32), 1.0e-12);
+    unit.process (second, 1, 20); // samples 15 … 34: designs on 16 and 32, not at the block's start
+    EXPECT_NEAR (unit.designedGainDb(), gainAfter (33), 1.0e-12);
 }
 
 TEST (BandDecay, FilterMovesItsRegionByTheGain)
@@ -508,260 +510,190 @@ TEST (BandDecay, UnknownSampleRateFallsBackTo48k)
     EXPECT_EQ (fallback, a);
 }
 
+
 //==============================================================================
 namespace
 {
-/** The band decay written out plainly, one sample at a time, one formula per
-    line, with no shortcuts: the yardstick for the unit's optimised loops. */
-struct PlainBandDecay
+using decaymaterial::Stereo;
+
+/** The two units' inputs for a tab's Mojo, as the processor sets them. */
+struct Mojo
 {
-    using Biquad = kwcore::colour::Biquad;
+    const char* tab;
+    double mojo;
 
-    double amount = 0.0, offsetDb = 0.0;
-    double sr = 48000.0, frequency = 160.0, q = 1.0;
-    bool peaking = false, highPass = false;
-    int holdSamples = 0;
-    double envelopeDecay = 0.0, referenceDecay = 0.0, gainTowardTarget = 0.0, gainTowardZero = 0.0, amountSmoothing = 0.0;
-    Biquad detector[3], output[2];
-    double inputPeak = 0.0, bandLevel = 0.0, reference = 0.0;
-    int inputHold = 0, bandHold = 0;
-    double smoothedAmount = 0.0, smoothedOffsetDb = 0.0, targetDb = 0.0, gainDb = 0.0, appliedDb = 0.0;
-
-    PlainBandDecay (double sampleRate, Role role, double a, double o) : amount (a), offsetDb (o), sr (sampleRate)
-    {
-        const bool body = role == Role::body;
-        frequency = body ? 230.0 : 160.0;
-        q = body ? 0.8 : 1.0;
-        peaking = highPass = body;
-        holdSamples = (int) (0.022 * sr);
-        envelopeDecay = std::exp (-1.0 / (0.012 * sr));
-        referenceDecay = std::exp (-1.0 / (0.6 * sr));
-        gainTowardTarget = std::exp (-1.0 / (0.003 * sr));
-        gainTowardZero = std::exp (-1.0 / (0.0005 * sr));
-        amountSmoothing = 1.0 - std::exp (-1.0 / (0.02 * sr));
-        detector[0].setLowPass (sr, body ? 700.0 : 150.0, 0.7071);
-        detector[1].setLowPass (sr, body ? 700.0 : 150.0, 0.7071);
-        detector[2].setHighPass (sr, 120.0, 0.7071);
-        design (0.0);
-        smoothedAmount = amount;
-        smoothedOffsetDb = offsetDb;
-    }
-
-    void design (double dB)
-    {
-        const double A = std::pow (10.0, dB / 40.0);
-        if (peaking)
-            output[0].setPeaking (sr, frequency, q, A);
-        else
-            output[0].setLowShelf (sr, frequency, A, q);
-        output[1].copyCoefficientsFrom (output[0]);
-    }
-
-    /** One sample; index is its position in the block (for the 16-sample redesign grid). */
-    void step (double& x0, double* x1, int index)
-    {
-        const double mono = x1 != nullptr ? (x0 + *x1) / 2.0 : x0;
-        const double peak = x1 != nullptr ? std::max (std::abs (x0), std::abs (*x1)) : std::abs (x0);
-
-        bool newHit = false;
-        if (peak >= inputPeak)
-        {
-            newHit = peak > 0.001 && peak > 2.0 * inputPeak;
-            inputPeak = peak;
-            inputHold = holdSamples;
-        }
-        else if (inputHold > 0)
-            --inputHold;
-        else
-            inputPeak *= envelopeDecay;
-
-        double band = detector[1].process (detector[0].process (mono));
-        if (highPass)
-            band = detector[2].process (band);
-        const double b = std::abs (band);
-
-        bool bandHit = false;
-        if (b >= bandLevel)
-        {
-            bandHit = b > 1.41 * bandLevel;
-            bandLevel = b;
-            bandHold = holdSamples;
-        }
-        else if (bandHold > 0)
-            --bandHold;
-        else
-            bandLevel *= envelopeDecay;
-
-        if (newHit || bandHit)
-            reference = bandLevel;
-        else
-            reference = std::max (reference * referenceDecay, bandLevel);
-
-        smoothedAmount += (amount - smoothedAmount) * amountSmoothing;
-        smoothedOffsetDb += (offsetDb - smoothedOffsetDb) * amountSmoothing;
-
-        double target = smoothedOffsetDb;
-        if (reference > 0.0001 && bandLevel > 1.0e-9)
-            target = std::clamp (20.0 * std::log10 (bandLevel / reference) * smoothedAmount, -30.0, 12.0) + smoothedOffsetDb;
-        target = std::clamp (target, -30.0, 12.0);
-        targetDb = target;
-
-        const double m = std::abs (gainDb) > std::abs (target) ? gainTowardZero : gainTowardTarget;
-        gainDb = target + (gainDb - target) * m;
-
-        if (appliedDb != 0.0 && std::abs (gainDb) < 0.005)
-        {
-            design (0.0);
-            appliedDb = 0.0;
-        }
-        else if (index % 16 == 0 && std::abs (gainDb - appliedDb) > 0.01)
-        {
-            design (gainDb);
-            appliedDb = gainDb;
-        }
-
-        if (appliedDb == 0.0)
-        {
-            output[0].pushIdentity (x0);
-            if (x1 != nullptr)
-                output[1].pushIdentity (*x1);
-            return;
-        }
-        const double y0 = output[0].process (x0);
-        const double y1 = x1 != nullptr ? output[1].process (*x1) : 0.0;
-        if (std::abs (appliedDb) > 1.0e-6)
-        {
-            x0 = y0;
-            if (x1 != nullptr)
-                *x1 = y1;
-        }
-    }
+    bool body() const { return tab[0] == 'S'; }
+    double x() const { return std::clamp ((mojo - 50.0) / 50.0, -1.0, 1.0); }
+    double amount() const { return body() ? (x() > 0.0 ? -0.6 * x() : -1.5 * x()) : (x() > 0.0 ? x() : 0.6 * x()); }
+    double offsetDb() const { return body() ? 3.0 * x() : 0.0; }
 };
 
-struct Noise
+struct Inputs
 {
-    std::uint32_t state;
-    double next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return (double) (state >> 8) / 8388608.0 - 1.0;
-    }
+    double amount, offsetDb;
 };
 
-/** Kicks, snares and toms at uneven levels and spacings, now and then a quick
-    roll, and two stretches of digital silence; left and right differ a little. */
-void drumTrack (std::vector<float>& left, std::vector<float>& right, double seconds)
+struct Agreement
 {
-    const size_t length = (size_t) (seconds * rate);
-    left.assign (length, 0.0f);
-    right.assign (length, 0.0f);
-    Noise noise { 17 };
-    size_t at = 0;
-    for (int hit = 0; at < length; ++hit)
-    {
-        const int kind = hit % 5 == 3 ? 2 : hit % 2; // kick, snare, now and then a tom
-        const double level = 0.25 + 0.7 * std::abs (noise.next());
-        const double f0 = kind == 0 ? 52.0 : kind == 1 ? 190.0 : 120.0;
-        const double fall = kind == 0 ? 9.0 : kind == 1 ? 22.0 : 12.0;
-        const size_t span = std::min (length - at, (size_t) (rate * 0.6));
-        for (size_t i = 0; i < span; ++i)
-        {
-            const double t = (double) i / rate;
-            const double body = std::sin (2.0 * pi * (f0 * t + 30.0 * (1.0 - std::exp (-40.0 * t)) / 40.0)) * std::exp (-fall * t);
-            const double burst = noise.next() * std::exp (-(kind == 1 ? 30.0 : 120.0) * t) * (kind == 1 ? 0.8 : 0.3);
-            const double spread = 0.05 * noise.next() * std::exp (-25.0 * t);
-            left[at + i] += (float) (level * (body + burst) + spread);
-            right[at + i] += (float) (level * (0.9 * body + burst) - spread);
-        }
-        at += (size_t) (rate * (hit % 7 == 6 ? 0.06 : 0.2 + 0.1 * (hit % 3)));
-    }
-    for (const double from : { 1.3, 3.4 })
-        for (size_t i = (size_t) (from * rate); i < std::min (length, (size_t) ((from + 0.45) * rate)); ++i)
-            left[i] = right[i] = 0.0f;
-}
+    double errorDb = -400.0;    // error energy against the yardstick's output energy
+    double worstPeakDb = -400.0; // the largest single error against the material's peak
+};
 
 double relativeError (double a, double b) { return std::abs (a - b) / std::max ({ std::abs (a), std::abs (b), 1.0e-300 }); }
+
+/** Runs the unit and the yardstick side by side over the material, in blocks
+    (blockSize 0: sizes varying from 1 to 1021), with the inputs of schedule[k]
+    over the k-th of its equal parts. Checks the detectors and the gains after
+    every block and returns how closely the audio agrees. */
+Agreement compareWithPlain (const Stereo& material, double sampleRate, bool body, int channels, int blockSize,
+                            const std::vector<Inputs>& schedule)
+{
+    FlushToZero flushToZero;
+    BandDecay unit = makeUnit (body ? Role::body : Role::tightness, schedule[0].amount, schedule[0].offsetDb, sampleRate);
+    PlainBandDecay plain (sampleRate, body, schedule[0].amount, schedule[0].offsetDb);
+    plain.snapInputs = schedule.size() > 1; // only moving inputs ever arrive anywhere
+
+    const size_t length = material.left.size();
+    auto outLeft = material.left, outRight = material.right;
+    double errorEnergy = 0.0, energy = 0.0, worstError = 0.0, peak = 1.0e-30;
+    size_t done = 0;
+    int size = blockSize > 0 ? blockSize : 1;
+    while (done < length)
+    {
+        const Inputs now = schedule[std::min (done * schedule.size() / length, schedule.size() - 1)];
+        unit.amount = plain.amount = now.amount;
+        unit.offsetDb = plain.offsetDb = now.offsetDb;
+
+        const int n = (int) std::min ((size_t) size, length - done);
+        float* io[] { outLeft.data() + done, outRight.data() + done };
+        unit.process (io, channels, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const size_t at = done + (size_t) i;
+            double x0 = material.left[at], x1 = material.right[at];
+            plain.step (x0, channels == 2 ? &x1 : nullptr);
+            const double expected[] { (double) (float) x0, (double) (float) x1 };
+            const double got[] { outLeft[at], outRight[at] };
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const double error = got[ch] - expected[ch];
+                errorEnergy += error * error;
+                energy += expected[ch] * expected[ch];
+                worstError = std::max (worstError, std::abs (error));
+                peak = std::max (peak, std::abs ((double) (ch == 0 ? material.left[at] : material.right[at])));
+            }
+        }
+        if (channels == 1)
+            EXPECT_EQ (std::memcmp (outRight.data() + done, material.right.data() + done, (size_t) n * sizeof (float)), 0);
+
+        // Detectors within rounding, gains within a millionth of a dB.
+        done += (size_t) n;
+        EXPECT_LE (relativeError (unit.currentBandLevel(), plain.bandLevel), 1.0e-9) << "after sample " << done;
+        EXPECT_LE (relativeError (unit.currentReference(), plain.reference), 1.0e-9) << "after sample " << done;
+        EXPECT_NEAR (unit.currentTargetDb(), plain.targetDb, 1.0e-6) << "after sample " << done;
+        EXPECT_NEAR (unit.currentGainDb(), plain.gainDb, 1.0e-6) << "after sample " << done;
+        EXPECT_NEAR (unit.designedGainDb(), plain.appliedDb, 1.0e-6) << "after sample " << done;
+        if (::testing::Test::HasFailure())
+            break;
+        if (blockSize == 0)
+            size = size * 3 % 1021 + 1;
+    }
+
+    Agreement result;
+    if (errorEnergy > 0.0)
+        result.errorDb = 10.0 * std::log10 (errorEnergy / std::max (energy, 1.0e-300));
+    if (worstError > 0.0)
+        result.worstPeakDb = 20.0 * std::log10 (worstError / peak);
+    return result;
+}
 } // namespace
 
-TEST (BandDecay, MatchesThePlainFormulas)
+// Drums, bare low hits, a held low tone and a sweep through both tabs' Mojo at 0,
+// 30 and 100, against the rule exactly as written (the inputs hold still, so the
+// unit's snap of its smoothed inputs never comes into play).
+TEST (BandDecay, MatchesThePlainFormulasOnDrumsAndLowSounds)
 {
-    std::vector<float> left, right;
-    drumTrack (left, right, 6.0);
+    const struct
+    {
+        const char* name;
+        Stereo (*make) (double, double);
+    } materials[] { { "drums", decaymaterial::drums },
+                    { "bare low hits", decaymaterial::bareLowHits },
+                    { "held low tone", decaymaterial::heldLowTone },
+                    { "sine sweep", decaymaterial::sineSweep } };
 
-    // The inputs move every sixth of the track: active, back to idle, the other direction, idle again.
-    struct Inputs { double amount, offsetDb; };
-    const Inputs tightness[] { { 1.0, 0.0 }, { 0.0, 0.0 }, { -0.6, 0.0 }, { 0.4, 0.0 }, { 0.0, 0.0 }, { 0.0, 0.0 } };
-    const Inputs body[] { { -0.6, 3.0 }, { 0.0, 0.0 }, { 1.5, -3.0 }, { -0.3, 1.5 }, { 0.0, 0.0 }, { 0.0, 0.0 } };
+    for (const auto& material : materials)
+    {
+        const Stereo input = material.make (rate, 4.0);
+        for (const Mojo mojo : { Mojo { "Kick", 0.0 }, Mojo { "Kick", 30.0 }, Mojo { "Kick", 100.0 },
+                                 Mojo { "Snare", 0.0 }, Mojo { "Snare", 30.0 }, Mojo { "Snare", 100.0 } })
+        {
+            SCOPED_TRACE (testing::Message() << material.name << ", " << mojo.tab << " Mojo " << mojo.mojo);
+            const Agreement a = compareWithPlain (input, rate, mojo.body(), 2, 512, { { mojo.amount(), mojo.offsetDb() } });
+            EXPECT_LT (a.errorDb, -100.0);
+            EXPECT_LT (a.worstPeakDb, -100.0);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
 
-    struct Case { Role role; int channels, blocks; double sampleRate; }; // blocks 0: sizes from 1 to 1021
+// The inputs move every sixth of the track (active, back to idle, the other
+// direction, idle again), through every block size, one channel or two, and 96 kHz.
+// Here the smoothed inputs arrive, so the yardstick snaps them as the unit does.
+TEST (BandDecay, MatchesThePlainFormulasAtEveryBlockSizeAsTheInputsMove)
+{
+    const std::vector<Inputs> tightness { { 1.0, 0.0 }, { 0.0, 0.0 }, { -0.6, 0.0 }, { 0.4, 0.0 }, { 0.0, 0.0 }, { 0.0, 0.0 } };
+    const std::vector<Inputs> body { { -0.6, 3.0 }, { 0.0, 0.0 }, { 1.5, -3.0 }, { -0.3, 1.5 }, { 0.0, 0.0 }, { 0.0, 0.0 } };
+
+    struct Case
+    {
+        bool body;
+        int channels, blocks;
+        double sampleRate;
+    };
     std::vector<Case> cases;
-    for (Role role : { Role::tightness, Role::body })
+    for (bool isBody : { false, true })
         for (int channels : { 1, 2 })
         {
-            for (int blocks : { 512, 7, 0 })
-                cases.push_back ({ role, channels, blocks, rate });
-            cases.push_back ({ role, channels, 0, 96000.0 }); // other coefficients and hold lengths, same audio
+            for (int blocks : { 512, 7, 1, 0 })
+                cases.push_back ({ isBody, channels, blocks, rate });
+            cases.push_back ({ isBody, channels, 0, 96000.0 }); // other coefficients and hold lengths
         }
 
-    for (const auto& c : cases)
-    {
-        const Role role = c.role;
-        const int channels = c.channels, pattern = c.blocks;
-        SCOPED_TRACE (testing::Message() << (role == Role::body ? "body" : "tightness") << " at " << c.sampleRate << " Hz, "
-                                         << channels << " channel(s), blocks " << (pattern > 0 ? std::to_string (pattern) : "varying"));
-        const Inputs* inputs = role == Role::body ? body : tightness;
-        BandDecay unit = makeUnit (role, inputs[0].amount, inputs[0].offsetDb, c.sampleRate);
-        PlainBandDecay plain (c.sampleRate, role, inputs[0].amount, inputs[0].offsetDb);
-
-        auto outLeft = left, outRight = right;
-        double worstDb = 0.0;
-        size_t done = 0;
-        int blockSize = pattern > 0 ? pattern : 1;
-        while (done < left.size())
+    for (const auto& material : { decaymaterial::drums (rate, 6.0), decaymaterial::bareLowHits (rate, 6.0) })
+        for (const auto& c : cases)
         {
-            const Inputs now = inputs[std::min<size_t> (done * 6 / left.size(), 5)];
-            unit.amount = plain.amount = now.amount;
-            unit.offsetDb = plain.offsetDb = now.offsetDb;
-
-            const int n = (int) std::min ((size_t) blockSize, left.size() - done);
-            float* io[] { outLeft.data() + done, outRight.data() + done };
-            unit.process (io, channels, n);
-
-            for (int i = 0; i < n; ++i)
-            {
-                const size_t at = done + (size_t) i;
-                double x0 = left[at], x1 = right[at];
-                plain.step (x0, channels == 2 ? &x1 : nullptr, i);
-                const double expected[] { (double) (float) x0, (double) (float) x1 };
-                const double got[] { outLeft[at], outRight[at] };
-                for (int ch = 0; ch < channels; ++ch)
-                {
-                    // Within a millionth, or far below the signal where the filter's rounding shows.
-                    ASSERT_LE (std::abs (got[ch] - expected[ch]), 1.0e-6 * std::abs (expected[ch]) + 1.0e-9)
-                        << "sample " << at << " channel " << ch;
-                    if (std::abs (expected[ch]) > 1.0e-3)
-                        worstDb = std::max (worstDb, std::abs (20.0 * std::log10 (got[ch] / expected[ch])));
-                }
-            }
-            if (channels == 1)
-            {
-                ASSERT_EQ (std::memcmp (outRight.data() + done, right.data() + done, (size_t) n * sizeof (float)), 0);
-            }
-
-            // Detectors within rounding, gains within a millionth of a dB.
-            ASSERT_LE (relativeError (unit.currentBandLevel(), plain.bandLevel), 1.0e-9) << "after sample " << done + (size_t) n;
-            ASSERT_LE (relativeError (unit.currentReference(), plain.reference), 1.0e-9) << "after sample " << done + (size_t) n;
-            ASSERT_NEAR (unit.currentTargetDb(), plain.targetDb, 1.0e-6) << "after sample " << done + (size_t) n;
-            ASSERT_NEAR (unit.currentGainDb(), plain.gainDb, 1.0e-6) << "after sample " << done + (size_t) n;
-            ASSERT_NEAR (unit.designedGainDb(), plain.appliedDb, 1.0e-6) << "after sample " << done + (size_t) n;
-
-            done += (size_t) n;
-            if (pattern == 0)
-                blockSize = blockSize * 3 % 1021 + 1;
+            SCOPED_TRACE (testing::Message() << (c.body ? "body" : "tightness") << " at " << c.sampleRate << " Hz, "
+                                             << c.channels << " channel(s), blocks "
+                                             << (c.blocks > 0 ? std::to_string (c.blocks) : "varying"));
+            const Agreement a = compareWithPlain (material, c.sampleRate, c.body, c.channels, c.blocks, c.body ? body : tightness);
+            EXPECT_LT (a.errorDb, -100.0);
+            EXPECT_LT (a.worstPeakDb, -100.0);
+            if (::testing::Test::HasFailure())
+                return;
         }
-        EXPECT_LT (worstDb, 0.001);
-        // The last third has zero inputs: the unit is at rest, exactly.
-        EXPECT_EQ (unit.currentGainDb(), 0.0);
-        EXPECT_EQ (unit.designedGainDb(), 0.0);
+}
+
+// Every block size renders the same, to the bit: the redesign grid runs on across blocks.
+TEST (BandDecay, EveryBlockSizeRendersTheSame)
+{
+    FlushToZero flushToZero;
+    const Stereo input = decaymaterial::bareLowHits (rate, 3.0);
+    for (const Mojo mojo : { Mojo { "Kick", 100.0 }, Mojo { "Snare", 52.0 }, Mojo { "Snare", 0.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << mojo.tab << " Mojo " << mojo.mojo);
+        std::vector<float> reference;
+        for (int block : { 512, 1, 7, 16, 100, 4096 })
+        {
+            BandDecay unit = makeUnit (mojo.body() ? Role::body : Role::tightness, mojo.amount(), mojo.offsetDb());
+            auto left = input.left, right = input.right;
+            processInBlocks (unit, left, &right, block);
+            if (reference.empty())
+                reference = left;
+            else
+                EXPECT_EQ (left, reference) << "block " << block;
+        }
     }
 }

@@ -55,7 +55,8 @@ TEST (AutoGain, SilenceKeepsTheTargetAndOffReturnsToUnity)
 
 /** The means move a run of samples at a time; the factors must be those of the
     sample-by-sample rule: update both means, evaluate on every 64th sample, then
-    take the sample's factor. Odd block sizes move the evaluation points around. */
+    take the sample's factor from the framework's own 50 ms multiplicative smoother.
+    Odd block sizes move the evaluation points around. */
 TEST (AutoGain, FactorsMatchTheSampleBySampleRule)
 {
     const double rate = 48000.0;
@@ -65,11 +66,9 @@ TEST (AutoGain, FactorsMatchTheSampleBySampleRule)
     const double k = 1.0 - std::exp (-1.0 / (1.5 * rate));
     double meanDry = 0.0, meanProcessed = 0.0;
     int counter = 0;
-    // The 50 ms multiplicative glide, exactly: from where it stands, a constant ratio
-    // per sample, landing on the target with the ramp's last sample.
-    const int rampLength = 2400;
-    double glideFrom = 1.0, glideTo = 1.0, glideValue = 1.0;
-    int rampDone = rampLength;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> glide;
+    glide.reset (rate, 0.05);
+    glide.setCurrentAndTargetValue (1.0f);
 
     juce::Random random (3);
     std::vector<float> dry (700), processed (700), factor (700);
@@ -100,7 +99,7 @@ TEST (AutoGain, FactorsMatchTheSampleBySampleRule)
             if (++counter > 63)
             {
                 counter = 0;
-                float next = (float) glideTo;
+                float next = glide.getTargetValue();
                 if (! enabled)
                     next = 1.0f;
                 else if (meanDry > 0.000001 && meanProcessed > 0.000001)
@@ -108,17 +107,10 @@ TEST (AutoGain, FactorsMatchTheSampleBySampleRule)
                     const double r = 10.0 * std::log10 (meanDry / meanProcessed);
                     next = r < -12.0 ? 0.251188643150958f : (float) std::pow (10.0, std::min (r, 12.0) / 20.0);
                 }
-                if (! juce::approximatelyEqual (next, (float) glideTo))
-                {
-                    glideFrom = glideValue;
-                    glideTo = next;
-                    rampDone = 0;
-                }
+                if (! juce::approximatelyEqual (next, glide.getTargetValue()))
+                    glide.setTargetValue (next);
             }
-            if (rampDone < rampLength)
-                ++rampDone;
-            glideValue = glideFrom * std::pow (glideTo / glideFrom, (double) rampDone / rampLength);
-            const float expected = (float) glideValue;
+            const float expected = glide.getNextValue();
             worst = std::max (worst, std::abs (factor[(size_t) i] - expected) / expected);
             allSame = allSame && factor[(size_t) i] == factor[0];
         }
@@ -128,7 +120,7 @@ TEST (AutoGain, FactorsMatchTheSampleBySampleRule)
         }
         (steady ? sawSteadyBlock : sawGlidingBlock) = true;
     }
-    EXPECT_LT (worst, 1e-6f);
+    EXPECT_EQ (worst, 0.0f);
     EXPECT_TRUE (sawSteadyBlock);
     EXPECT_TRUE (sawGlidingBlock);
 }

@@ -184,6 +184,32 @@ TEST_F (RenderTool, RendersAClipThroughKnurlTheSameInEveryRun)
     EXPECT_TRUE (out.hasIdenticalContentTo (again));
 }
 
+// --baseline, and a maths library told that the processor has no AVX or FMA (so it
+// takes its own baseline paths too): a machine without them renders the same file.
+TEST_F (RenderTool, RendersTheSameOnAProcessorWithoutTheWideInstructions)
+{
+    EXPECT_TRUE (render ({ "--help" }).output.contains ("--baseline"));
+    const juce::StringArray sounds[] { { "mode=Kick", "kickMojo=100", "algorithm=Smooth" },
+                                       { "mode=Snare", "snareMojo=20", "algorithm=Classic", "stereo=Dual" },
+                                       { "mode=Bus", "busAttack=80", "autoGain=on", "gain=6" } };
+    for (const auto& sound : sounds)
+    {
+        const auto wide = folder.getChildFile ("wide.wav"), baseline = folder.getChildFile ("baseline.wav");
+        juce::StringArray args { "--clip", "7", "--seconds", "3", "--quiet" };
+        for (const auto& setting : sound)
+            args.addArray ({ "--set", setting });
+        auto wideArgs = args, baselineArgs = args;
+        wideArgs.addArray ({ "-o", wide.getFullPathName() });
+        baselineArgs.addArray ({ "-o", baseline.getFullPathName(), "--baseline" });
+        baselineArgs.insert (0, KNURL_RENDER_PATH);
+        baselineArgs.insert (0, "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,-AVX2,-FMA,-FMA4,-AVX");
+        ASSERT_EQ (render (wideArgs).exitCode, 0);
+        const auto result = runProgram ("/usr/bin/env", baselineArgs);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (wide.hasIdenticalContentTo (baseline)) << sound.joinIntoString (" ");
+    }
+}
+
 TEST_F (RenderTool, LoopsAClipAsAnAuditionPlaysIt)
 {
     using namespace knurl::audition;

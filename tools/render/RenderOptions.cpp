@@ -21,6 +21,7 @@ juce::String renderUsage()
 {
     return "usage: knurl-render (-i IN | --clip NAME|INDEX [--seconds S] [--rate R]) -o OUT [--set ID=VALUE]...\n"
            "                    [--bits 16|24|32] [--block N] [--sidechain FILE] [--plot FILE.png] [--raw] [--quiet]\n"
+           "                    [--baseline]\n"
            "       knurl-render --list-params | --list-clips | --list-presets\n"
            "Runs KNURL over an audio file (WAV, AIFF or FLAC), or one of its audition clips, and writes a WAV file.\n"
            "  --clip          a built-in drum clip as the input, looped as an audition plays it (see --list-clips)\n"
@@ -34,7 +35,9 @@ juce::String renderUsage()
            "  --state-in F    starts from a host state saved by KNURL; --state-out F saves the state\n"
            "  --plot          also draws the input, the output and the gain applied over time as a PNG\n"
            "  --raw           keep the plug-in's latency at the start instead of compensating it\n"
-           "  --quiet         no progress bar\n";
+           "  --quiet         no progress bar\n"
+           "  --baseline      render with the baseline build of the hot loops, to check that every\n"
+           "                  processor renders the same\n";
 }
 
 std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error)
@@ -93,6 +96,8 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             options.raw = true;
         else if (arg == "--quiet")
             options.quiet = true;
+        else if (arg == "--baseline")
+            options.baseline = true;
         else if (arg == "-i" || arg == "-o" || arg == "--sidechain" || arg == "--plot" || arg == "--state-in" || arg == "--state-out")
         {
             const auto v = value();

@@ -9,6 +9,7 @@
 #include "StateFiles.h"
 
 #include <PluginProcessor.h>
+#include <kwcore/colour/WideBuild.h>
 
 #include <iostream>
 #include <unistd.h>
@@ -64,6 +65,8 @@ int main (int argc, char* argv[])
         std::cout << describeClips();
         return 0;
     }
+    if (options->baseline)
+        kwcore::colour::allowWideBuild (false);
 
     KnurlProcessor processor;
     if (options->listParams)
