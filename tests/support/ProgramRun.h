@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
 /** What a command-line tool printed (stdout and stderr together) and how it ended. */
 struct ProgramResult
 {
@@ -21,4 +30,39 @@ inline ProgramResult runProgram (const juce::String& path, const juce::StringArr
     const auto text = child.readAllProcessOutput();
     child.waitForProcessToFinish (60000);
     return { (int) child.getExitCode(), text };
+}
+
+/** Runs a tool with its output discarded and returns its exit code and its peak
+    resident memory in bytes, as the kernel accounted it for that one process. */
+struct ProgramFootprint
+{
+    int exitCode;
+    long long peakResidentBytes;
+};
+
+inline ProgramFootprint runProgramMeasuringMemory (const juce::String& path, const juce::StringArray& args)
+{
+    std::vector<std::string> words { path.toStdString() };
+    for (const auto& a : args)
+        words.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back (w.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    EXPECT_EQ (spawned, 0) << path;
+    if (spawned != 0)
+        return { -1, 0 };
+
+    int status = 0;
+    rusage usage {};
+    wait4 (pid, &status, 0, &usage);
+    return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, (long long) usage.ru_maxrss * 1024 };
 }

@@ -210,6 +210,30 @@ TEST_F (RenderTool, RendersTheSameOnAProcessorWithoutTheWideInstructions)
     }
 }
 
+// Read, processed and written a block at a time: three minutes of stereo float
+// (69 MB), as input and as sidechain, with a plot, in far less memory than the files.
+TEST_F (RenderTool, RendersALongFileInFlatMemory)
+{
+    const double rate = 48000.0;
+    const int seconds = 180, chunk = 48000;
+    const auto in = folder.getChildFile ("long.wav");
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            in.createOutputStream().release(), rate, 2, 32, {}, 0));
+        const auto second = testsignals::drumHits (2, chunk, rate);
+        for (int s = 0; s < seconds; ++s)
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (second, 0, chunk));
+    }
+    const auto out = folder.getChildFile ("out.wav"), plot = folder.getChildFile ("plot.png");
+    const auto run = runProgramMeasuringMemory (KNURL_RENDER_PATH, { "-i", in.getFullPathName(), "--sidechain", in.getFullPathName(),
+                                                                     "--set", "sidechain=on", "--plot", plot.getFullPathName(),
+                                                                     "-o", out.getFullPathName(), "--quiet" });
+    ASSERT_EQ (run.exitCode, 0);
+    EXPECT_LT (run.peakResidentBytes, 64LL << 20);
+    EXPECT_EQ (open (out)->lengthInSamples, (juce::int64) seconds * chunk);
+    EXPECT_TRUE (plot.existsAsFile());
+}
+
 TEST_F (RenderTool, LoopsAClipAsAnAuditionPlaysIt)
 {
     using namespace knurl::audition;

@@ -1,9 +1,12 @@
 #include "AudioFiles.h"
 
-juce::String readAudioFile (const juce::File& file, LoadedAudio& result)
+std::unique_ptr<AudioFileReader> AudioFileReader::open (const juce::File& file, juce::String& error)
 {
     if (! file.existsAsFile())
-        return file.getFullPathName() + ": no such file";
+    {
+        error = file.getFullPathName() + ": no such file";
+        return {};
+    }
 
     juce::AudioFormatManager formats;
     formats.registerFormat (new juce::WavAudioFormat(), true);
@@ -12,36 +15,57 @@ juce::String readAudioFile (const juce::File& file, LoadedAudio& result)
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
-        return file.getFullPathName() + ": not a WAV, AIFF or FLAC file";
-    if (reader->lengthInSamples > std::numeric_limits<int>::max())
-        return file.getFullPathName() + ": too long";
-
-    const int length = (int) reader->lengthInSamples;
-    result.sampleRate = reader->sampleRate;
-    result.samples.setSize ((int) reader->numChannels, length);
-    if (! reader->read (&result.samples, 0, length, 0, true, true))
-        return file.getFullPathName() + ": could not be read";
-    return {};
+    {
+        error = file.getFullPathName() + ": not a WAV, AIFF or FLAC file";
+        return {};
+    }
+    return std::unique_ptr<AudioFileReader> (new AudioFileReader (std::move (reader)));
 }
 
-juce::String writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits)
+bool AudioFileReader::readNext (juce::AudioBuffer<float>& dest, int firstChannel, int count)
 {
-    juce::TemporaryFile temp (file);
+    // The reader fills the channels it has from a plain array of channel pointers.
+    float* channels[2] { dest.getWritePointer (firstChannel), nullptr };
+    if (numChannels() > 1)
+        channels[1] = dest.getWritePointer (firstChannel + 1);
+    const bool ok = reader->read (channels, numChannels(), position, count);
+    position += count;
+    return ok;
+}
+
+WavFileWriter::WavFileWriter (const juce::File& t, int channels) : target (t), temp (t), numChannels (channels) {}
+
+std::unique_ptr<WavFileWriter> WavFileWriter::open (const juce::File& target, double sampleRate, int numChannels, int bits,
+                                                    juce::String& error)
+{
+    std::unique_ptr<WavFileWriter> result (new WavFileWriter (target, numChannels));
+    auto stream = result->temp.getFile().createOutputStream();
+    if (stream == nullptr)
     {
-        auto stream = temp.getFile().createOutputStream();
-        if (stream == nullptr)
-            return file.getFullPathName() + ": cannot write here";
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
-        if (writer == nullptr)
-            return file.getFullPathName() + ": cannot write this format";
-        stream.release(); // the writer owns the stream now
-
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            return file.getFullPathName() + ": write failed";
+        error = target.getFullPathName() + ": cannot write here";
+        return {};
     }
+
+    result->writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, {}, 0));
+    if (result->writer == nullptr)
+    {
+        error = target.getFullPathName() + ": cannot write this format";
+        return {};
+    }
+    stream.release(); // the writer owns the stream now
+    return result;
+}
+
+bool WavFileWriter::write (const juce::AudioBuffer<float>& block, int from, int count)
+{
+    const float* channels[2] { block.getReadPointer (0, from), numChannels > 1 ? block.getReadPointer (1, from) : nullptr };
+    return writer->writeFromFloatArrays (channels, numChannels, count);
+}
+
+juce::String WavFileWriter::commit()
+{
+    writer.reset(); // writes the header's final sizes and closes the file
     if (! temp.overwriteTargetFileWithTemporary())
-        return file.getFullPathName() + ": could not replace the file";
+        return target.getFullPathName() + ": could not replace the file";
     return {};
 }

@@ -28,15 +28,20 @@ juce::String describeClips()
     return out;
 }
 
-juce::AudioBuffer<float> clipInput (int clip, double sampleRate, double seconds)
+ClipReader::ClipReader (int clip, double sampleRate, double seconds) : rate (sampleRate)
 {
-    const auto loop = renderClip (clip, sampleRate);
-    const int frames = seconds > 0.0 ? (int) (seconds * sampleRate) : loop.frames();
+    auto loop = renderClip (clip, sampleRate);
+    left = std::move (loop.left);
+    right = std::move (loop.right);
+    const int loopFrames = (int) left.size();
+    frames = seconds > 0.0 ? (juce::int64) (seconds * sampleRate) : loopFrames;
+    crossfade = crossfadeLength (loopFrames, sampleRate);
+}
 
-    juce::AudioBuffer<float> input (2, frames);
-    const float* source[2] = { loop.left.data(), loop.right.data() };
-    int position = 0;
-    playLoop (source, 2, loop.frames(), crossfadeLength (loop.frames(), sampleRate), position,
-              input.getArrayOfWritePointers(), 2, frames);
-    return input;
+bool ClipReader::readNext (juce::AudioBuffer<float>& dest, int firstChannel, int count)
+{
+    const float* source[2] = { left.data(), right.data() };
+    float* out[2] = { dest.getWritePointer (firstChannel), dest.getWritePointer (firstChannel + 1) };
+    playLoop (source, 2, (int) left.size(), crossfade, position, out, 2, count);
+    return true;
 }

@@ -42,39 +42,55 @@ void drawTimeAxis (juce::Graphics& g, const Panel& panel, double seconds, bool w
     }
 }
 
-void drawWaveform (juce::Graphics& g, const Panel& panel, const juce::AudioBuffer<float>& audio, juce::Colour colour)
+void drawWaveform (juce::Graphics& g, const Panel& panel, const WaveformColumns& columns, juce::Colour colour)
 {
-    // One min/max bar per pixel column, channels mixed to their mean.
-    const int columns = (int) panel.area.getWidth(), length = audio.getNumSamples();
     g.setColour (colour);
-    for (int x = 0; x < columns; ++x)
+    for (int x = 0; x < columns.size(); ++x)
     {
-        const int from = (int) ((int64_t) x * length / columns), to = std::max (from + 1, (int) ((int64_t) (x + 1) * length / columns));
-        float lo = 0.0f, hi = 0.0f;
-        for (int i = from; i < std::min (to, length); ++i)
-        {
-            float v = 0.0f;
-            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-                v += audio.getSample (ch, i);
-            v /= (float) audio.getNumChannels();
-            lo = std::min (lo, v);
-            hi = std::max (hi, v);
-        }
         const float px = panel.area.getX() + (float) x;
-        g.drawVerticalLine ((int) px, panel.toY (juce::jlimit (-1.0f, 1.0f, hi)), panel.toY (juce::jlimit (-1.0f, 1.0f, lo)) + 1.0f);
+        g.drawVerticalLine ((int) px, panel.toY (juce::jlimit (-1.0f, 1.0f, columns.high (x))),
+                            panel.toY (juce::jlimit (-1.0f, 1.0f, columns.low (x))) + 1.0f);
     }
 }
 } // namespace
 
-juce::String writeGainPlot (const juce::File& target, const juce::AudioBuffer<float>& input,
-                            const juce::AudioBuffer<float>& output, double sampleRate, const GainTrace& trace)
+WaveformColumns::WaveformColumns (juce::int64 totalLength, int columns)
+    : length (totalLength), lows ((size_t) columns, 0.0f), highs ((size_t) columns, 0.0f)
+{
+}
+
+void WaveformColumns::add (const juce::AudioBuffer<float>& block, int numChannels, int start, int count)
+{
+    for (int i = start; i < start + count; ++i, ++next)
+    {
+        float v = 0.0f;
+        for (int ch = 0; ch < numChannels; ++ch)
+            v += block.getSample (ch, i);
+        v /= (float) numChannels;
+
+        while (first < size() && to (first) <= next)
+            ++first;
+        for (int x = first; x < size() && from (x) <= next; ++x)
+        {
+            lows[(size_t) x] = std::min (lows[(size_t) x], v);
+            highs[(size_t) x] = std::max (highs[(size_t) x], v);
+        }
+    }
+}
+
+GainPlot::GainPlot (juce::int64 length, double sampleRate)
+    : input (length, width - left - right), output (length, width - left - right),
+      seconds (std::max (1e-3, (double) length / sampleRate))
+{
+}
+
+juce::String GainPlot::write (const juce::File& target, const GainTrace& trace) const
 {
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
     g.fillAll (background);
     g.setFont (15.0f);
 
-    const double seconds = std::max (1e-3, input.getNumSamples() / sampleRate);
     const float panelHeight = (height - top - gap - bottom) * 0.5f;
     const float panelWidth = (float) (width - left - right);
 

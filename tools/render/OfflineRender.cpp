@@ -8,11 +8,10 @@ juce::AudioChannelSet channelSetFor (int channels)
 }
 } // namespace
 
-juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const RenderJob& job)
+juce::String renderOffline (juce::AudioProcessor& processor, const RenderJob& job)
 {
-    const auto& input = *job.input;
-    const int mainChannels = input.getNumChannels();
-    const int keyChannels = job.sidechain != nullptr ? job.sidechain->getNumChannels() : 0;
+    const int mainChannels = job.input->numChannels();
+    const int keyChannels = job.sidechain != nullptr ? job.sidechain->numChannels() : 0;
 
     auto layout = processor.getBusesLayout();
     layout.getChannelSet (true, 0) = channelSetFor (mainChannels);
@@ -21,49 +20,51 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const R
         layout.inputBuses.getReference (1) = keyChannels > 0 ? channelSetFor (keyChannels) : juce::AudioChannelSet::disabled();
     processor.setBusesLayout (layout);
 
-    processor.setRateAndBufferSizeDetails (job.sampleRate, job.blockSize);
-    processor.prepareToPlay (job.sampleRate, job.blockSize);
+    const double sampleRate = job.input->sampleRate();
+    processor.setRateAndBufferSizeDetails (sampleRate, job.blockSize);
+    processor.prepareToPlay (sampleRate, job.blockSize);
 
     const int latency = job.compensateLatency ? processor.getLatencySamples() : 0;
-    const int length = input.getNumSamples();
-    const int total = length + latency;
+    const juce::int64 length = job.input->length();
+    const juce::int64 keyLength = job.sidechain != nullptr ? job.sidechain->length() : 0;
+    const juce::int64 total = length + latency;
 
-    juce::AudioBuffer<float> output (mainChannels, length);
     juce::AudioBuffer<float> block (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()),
                                     job.blockSize);
     juce::MidiBuffer midi;
 
-    for (int start = 0; start < total; start += job.blockSize)
+    for (juce::int64 start = 0; start < total; start += job.blockSize)
     {
-        const int count = std::min (job.blockSize, total - start);
+        const int count = (int) std::min<juce::int64> (job.blockSize, total - start);
         block.setSize (block.getNumChannels(), count, false, false, true);
         block.clear();
 
-        const int fromInput = juce::jlimit (0, count, length - start);
-        for (int ch = 0; ch < mainChannels; ++ch)
-            block.copyFrom (ch, 0, input, ch, start, fromInput);
-
-        if (job.sidechain != nullptr)
+        const int fromInput = (int) juce::jlimit<juce::int64> (0, count, length - start);
+        if (fromInput > 0)
         {
-            const int fromKey = juce::jlimit (0, count, job.sidechain->getNumSamples() - start);
-            for (int ch = 0; ch < keyChannels; ++ch)
-                block.copyFrom (mainChannels + ch, 0, *job.sidechain, ch, start, fromKey);
+            if (! job.input->readNext (block, 0, fromInput))
+                return job.inputName + ": could not be read";
+            if (job.inputRead)
+                job.inputRead (block, fromInput);
         }
+
+        const int fromKey = (int) juce::jlimit<juce::int64> (0, count, keyLength - start);
+        if (fromKey > 0 && ! job.sidechain->readNext (block, mainChannels, fromKey))
+            return job.sidechainName + ": could not be read";
 
         processor.processBlock (block, midi);
         if (job.afterBlock)
             job.afterBlock();
 
         // Output sample j is processed sample j + latency.
-        const int firstKept = std::max (start, latency);
-        for (int s = firstKept; s < start + count; ++s)
-            for (int ch = 0; ch < mainChannels; ++ch)
-                output.setSample (ch, s - latency, block.getSample (ch, s - start));
+        const int firstKept = (int) (std::max<juce::int64> (start, latency) - start);
+        if (firstKept < count && ! job.write (block, firstKept, count - firstKept))
+            return job.outputName + ": write failed";
 
         if (job.progress)
-            job.progress ((double) (start + count) / total);
+            job.progress ((double) (start + count) / (double) total);
     }
 
     processor.releaseResources();
-    return output;
+    return {};
 }

@@ -97,47 +97,69 @@ int main (int argc, char* argv[])
         if (const auto message = setParameterFromText (processor, paramId, value); message.isNotEmpty())
             return fail (usageError, message);
 
-    LoadedAudio input, sidechain;
+    std::unique_ptr<BlockReader> input, sidechain;
+    juce::String inputName = options->input.getFullPathName();
     if (options->clip >= 0)
     {
-        input.sampleRate = options->rate;
-        input.samples = clipInput (options->clip, options->rate, options->seconds);
+        input = std::make_unique<ClipReader> (options->clip, options->rate, options->seconds);
+        inputName = "clip " + juce::String (options->clip);
     }
-    else if (const auto message = readAudioFile (options->input, input); message.isNotEmpty())
-        return fail (failure, message);
-    if (input.samples.getNumChannels() < 1 || input.samples.getNumChannels() > 2)
-        return fail (failure, options->input.getFullPathName() + ": only mono and stereo files are supported");
-
-    RenderJob job;
-    job.input = &input.samples;
-    job.sampleRate = input.sampleRate;
-    job.blockSize = options->blockSize;
-    job.compensateLatency = ! options->raw;
-    job.progress = progressBar (! options->quiet, input.samples.getNumSamples() / input.sampleRate);
+    else if (! (input = AudioFileReader::open (options->input, error)))
+        return fail (failure, error);
+    if (input->numChannels() < 1 || input->numChannels() > 2)
+        return fail (failure, inputName + ": only mono and stereo files are supported");
 
     if (options->sidechain != juce::File())
     {
-        if (const auto message = readAudioFile (options->sidechain, sidechain); message.isNotEmpty())
-            return fail (failure, message);
-        if (sidechain.samples.getNumChannels() < 1 || sidechain.samples.getNumChannels() > 2)
-            return fail (failure, options->sidechain.getFullPathName() + ": only mono and stereo sidechains are supported");
-        if (std::abs (sidechain.sampleRate - input.sampleRate) > 0.5)
-            return fail (failure, options->sidechain.getFullPathName() + ": sample rate differs from the input's");
-        job.sidechain = &sidechain.samples;
+        const auto name = options->sidechain.getFullPathName();
+        if (! (sidechain = AudioFileReader::open (options->sidechain, error)))
+            return fail (failure, error);
+        if (sidechain->numChannels() < 1 || sidechain->numChannels() > 2)
+            return fail (failure, name + ": only mono and stereo sidechains are supported");
+        if (std::abs (sidechain->sampleRate() - input->sampleRate()) > 0.5)
+            return fail (failure, name + ": sample rate differs from the input's");
     }
 
+    const auto output = WavFileWriter::open (options->output, input->sampleRate(), input->numChannels(), options->bits, error);
+    if (output == nullptr)
+        return fail (failure, error);
+
+    RenderJob job;
+    job.input = input.get();
+    job.sidechain = sidechain.get();
+    job.blockSize = options->blockSize;
+    job.compensateLatency = ! options->raw;
+    job.inputName = inputName;
+    job.sidechainName = options->sidechain.getFullPathName();
+    job.outputName = options->output.getFullPathName();
+    job.progress = progressBar (! options->quiet, (double) input->length() / input->sampleRate());
+    job.write = [&] (const juce::AudioBuffer<float>& block, int from, int count) { return output->write (block, from, count); };
+
+    // The plot keeps only its pixel columns and the engine's decimated gain.
+    std::unique_ptr<GainPlot> plot;
     ScopeRecorder scope (processor);
     if (options->plot != juce::File())
+    {
+        plot = std::make_unique<GainPlot> (input->length(), input->sampleRate());
+        const int channels = input->numChannels();
+        job.inputRead = [&plot, channels] (const juce::AudioBuffer<float>& block, int count) { plot->input.add (block, channels, 0, count); };
+        job.write = [&, channels] (const juce::AudioBuffer<float>& block, int from, int count)
+        {
+            plot->output.add (block, channels, from, count);
+            return output->write (block, from, count);
+        };
         job.afterBlock = [&scope] { scope.collect(); };
+    }
 
-    const auto output = renderOffline (processor, job);
-    if (const auto message = writeWavFile (options->output, output, input.sampleRate, options->bits); message.isNotEmpty())
+    if (const auto message = renderOffline (processor, job); message.isNotEmpty())
+        return fail (failure, message);
+    if (const auto message = output->commit(); message.isNotEmpty())
         return fail (failure, message);
     if (options->stateOut != juce::File())
         if (const auto message = saveStateFile (processor, options->stateOut); message.isNotEmpty())
             return fail (failure, message);
-    if (options->plot != juce::File())
-        if (const auto message = writeGainPlot (options->plot, input.samples, output, input.sampleRate, scope.trace); message.isNotEmpty())
+    if (plot != nullptr)
+        if (const auto message = plot->write (options->plot, scope.trace); message.isNotEmpty())
             return fail (failure, message);
     return 0;
 }
