@@ -74,4 +74,25 @@ inline Float4 toFloat4 (Double2 a, Double2 b) noexcept
 
 inline Float4 maxOf (Float4 a, Float4 b) noexcept { return selectGreater (a, b, a, b); }
 inline Float4 minOf (Float4 a, Float4 b) noexcept { return selectGreater (a, b, b, a); }
+
+/** Four consecutive doubles in single precision. */
+inline Float4 toFloat4 (const double* four) noexcept
+{
+    Double2 a, b;
+    a[0] = four[0];
+    a[1] = four[1];
+    b[0] = four[2];
+    b[1] = four[3];
+    return toFloat4 (a, b);
+}
+
+/** Whether any lane of a is greater than the same lane of b. */
+inline bool anyGreater (Float4 a, Float4 b) noexcept
+{
+#if defined(__SSE2__) && ! defined(KWCORE_SCALAR_LANES)
+    return _mm_movemask_ps (_mm_cmpgt_ps (a, b)) != 0;
+#else
+    return a[0] > b[0] || a[1] > b[1] || a[2] > b[2] || a[3] > b[3];
+#endif
+}
 } // namespace kwcore::colour

@@ -356,15 +356,16 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     const int decimation = std::max (1, scopeDecimation);
     const double release = peakRelease, rmsAverage = rmsCoef;
     const Double2 riseA = fastLongRise, fallA = fastLongFall, riseB = slowShortRise, fallB = slowShortFall;
-    const Float4 curveScale { (float) attackScale, (float) sustainScale, (float) attackScale, (float) sustainScale };
     constexpr float toDb = (float) dbPerNeper;
     int hold[bandDim];
     for (int j = 0; j < nb; ++j)
         hold[j] = bands[j].holdSamples;
-    // (attack, sustain) weights of band 0 then band 1, or of the only band twice.
-    const int second = nb - 1;
-    const Float4 bandWeights { (float) bands[0].attackWeight, (float) bands[0].sustainWeight,
-                               (float) bands[second].attackWeight, (float) bands[second].sustainWeight };
+    float attackWeight[bandDim], sustainWeight[bandDim];
+    for (int j = 0; j < nb; ++j)
+    {
+        attackWeight[j] = (float) bands[j].attackWeight;
+        sustainWeight[j] = (float) bands[j].sustainWeight;
+    }
 
     // The work runs in passes over short chunks. Only the filters, envelopes and
     // smoothers carry state from sample to sample; the logarithms and
@@ -372,12 +373,11 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     constexpr int chunk = 64;
     // Spare entries after each run of samples that goes two or four at a time.
     double detectorIn[bandDim][chunk];
-    Double2 ratios[bandDim][chunk + 1]; // (fast / slow, long / short)
-    double level[bandDim][chunk + 3];
-    float quietWeight[chunk + 3];       // the quieter band's weight
+    // The four envelopes of every band, each on its own so that four samples load at once.
+    double fastOf[bandDim][chunk + 3], slowOf[bandDim][chunk + 3], longOf[bandDim][chunk + 3], shortOf[bandDim][chunk + 3];
     double detected[chunk];             // band 0's detector value, for the scope
-    float attackDetector[chunk + 1], sustainDetector[chunk + 1];
-    float attackCurve[chunk], sustainCurve[chunk];
+    float attackDetector[chunk + 3], sustainDetector[chunk + 3];
+    float attackCurve[chunk + 3], sustainCurve[chunk + 3];
     double commonDb[chunk + 3];
     Double2 gainDb[chunk];              // Smooth: (above, below) the crossover, in dB and then as gains
     float gain[chunk + 3];
@@ -385,17 +385,30 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     // The attack detector in double precision, for a sample near the hold-off threshold.
     const auto exactAttackDetector = [&] (int i) noexcept
     {
-        double loudest = floorLevel;
+        double loudest = floorLevel, level[bandDim];
         for (int j = 0; j < nb; ++j)
-            loudest = std::max (loudest, level[j][i]);
+        {
+            level[j] = std::max (longOf[j][i], fastOf[j][i]);
+            loudest = std::max (loudest, level[j]);
+        }
         double A = 0.0;
         for (int j = 0; j < nb; ++j)
         {
-            const double a = bands[j].attackWeight * std::max (0.0, dbPerNeper * std::log (ratios[j][i][0]) - 0.5);
-            const double w = nb == 1 ? 1.0 : std::clamp ((24.0 - dbPerNeper * std::log (loudest / level[j][i])) / 12.0, 0.0, 1.0);
+            const double a = bands[j].attackWeight * std::max (0.0, dbPerNeper * std::log (fastOf[j][i] / slowOf[j][i]) - 0.5);
+            const double w = nb == 1 ? 1.0 : std::clamp ((24.0 - dbPerNeper * std::log (loudest / level[j])) / 12.0, 0.0, 1.0);
             A = std::max (A, w * a);
         }
         return A;
+    };
+
+    // A detector in dB above its 0.5 dB offset, four samples at once: max (0, 20 log10 (over / under) − 0.5).
+    // At or below 10^(0.5 / 20) the offset clips it to 0, and four such samples need no logarithm.
+    const Float4 clipRatio = splat4 (1.0592537251772889f), zero4 = splat4 (0.0f);
+    const auto detectorDb = [&] (Float4 over, Float4 under) noexcept
+    {
+        if (! anyGreater (over, under * clipRatio))
+            return zero4;
+        return maxOf (zero4, splat4 (toDb) * logOf (over / under) - splat4 (0.5f));
     };
 
     for (int start = 0; start < numSamples; start += chunk)
@@ -454,55 +467,59 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
                 const Double2 vv = splat (v);
                 b.fastLong = b.fastLong + (vv - b.fastLong) * selectGreater (vv, b.fastLong, riseA, fallA);
                 b.slowShort = b.slowShort + (vv - b.slowShort) * selectGreater (vv, b.slowShort, riseB, fallB);
-                ratios[j][i] = b.fastLong / b.slowShort;
-                level[j][i] = std::max (b.fastLong[1], b.fastLong[0]);
+                fastOf[j][i] = b.fastLong[0];
+                longOf[j][i] = b.fastLong[1];
+                slowOf[j][i] = b.slowShort[0];
+                shortOf[j][i] = b.slowShort[1];
                 if constexpr (j == 0)
                     detected[i] = v;
             });
         }
 
         // 3. Detectors in dB above their 0.5 dB offset, band weighting and the
-        //    curves. Every sample stands alone, so the logarithms and exponentials
-        //    run four values at a time in single precision, far inside 0.001 dB.
-        //    Only the hold-off's 2 dB threshold needs more: near it, the attack
-        //    detector is worked out again in double precision.
-        if constexpr (nb == 2)
-        {
+        //    curves, four samples at a time in single precision, far inside 0.001 dB.
+        //    Most of the time most detectors sit at 0 (no rise, no ring), and four
+        //    samples at 0 skip their logarithm. Only the hold-off's 2 dB threshold
+        //    needs more: near it, the attack detector is worked out again in double.
+        for (int j = 0; j < nb; ++j)
             for (int i = count; i < count + 3; ++i)
-                level[0][i] = level[1][i] = 1.0;
-            for (int i = 0; i < count; i += 4)
+                fastOf[j][i] = slowOf[j][i] = longOf[j][i] = shortOf[j][i] = floorLevel;
+        for (int i = 0; i < count; i += 4)
+        {
+            Float4 attack[bandDim], sustain[bandDim], level[bandDim];
+            forEachIndex<nb> ([&] (auto band)
+            {
+                constexpr int j = decltype (band)::value;
+                const Float4 fast = toFloat4 (&fastOf[j][i]), slow = toFloat4 (&slowOf[j][i]);
+                const Float4 ring = toFloat4 (&longOf[j][i]), decay = toFloat4 (&shortOf[j][i]);
+                attack[j] = detectorDb (fast, slow) * splat4 (attackWeight[j]);
+                sustain[j] = detectorDb (ring, decay) * splat4 (sustainWeight[j]);
+                level[j] = maxOf (ring, fast);
+            });
+
+            Float4 A = attack[0], S = sustain[0];
+            if constexpr (nb == 2)
             {
                 // Full weight within 12 dB of the loudest band, none from 24 dB below it:
-                // only the quieter band's weight is in question.
-                const Float4 l0 = toFloat4 (Double2 { level[0][i], level[0][i + 1] }, Double2 { level[0][i + 2], level[0][i + 3] });
-                const Float4 l1 = toFloat4 (Double2 { level[1][i], level[1][i + 1] }, Double2 { level[1][i + 2], level[1][i + 3] });
-                const Float4 spread = maxOf (splat4 ((float) floorLevel), maxOf (l0, l1)) / minOf (l0, l1);
-                const Float4 w = (splat4 (24.0f) - splat4 (toDb) * logOf (spread)) * splat4 (1.0f / 12.0f);
-                const Float4 clamped = minOf (splat4 (1.0f), maxOf (splat4 (0.0f), w));
-                for (int k = 0; k < 4; ++k)
-                    quietWeight[i + k] = clamped[k];
+                // only the quieter band's weight is in question, and only where it has a detector.
+                const Float4 quieter = minOf (level[0], level[1]);
+                const Float4 spread = maxOf (splat4 ((float) floorLevel), maxOf (level[0], level[1])) / quieter;
+                Float4 weight = splat4 (1.0f);
+                const Float4 anyDetector = maxOf (maxOf (attack[0], attack[1]), maxOf (sustain[0], sustain[1]));
+                if (anyGreater (anyDetector, zero4) && anyGreater (spread, splat4 (3.98107171f)))
+                {
+                    const Float4 w = (splat4 (24.0f) - splat4 (toDb) * logOf (spread)) * splat4 (1.0f / 12.0f);
+                    weight = minOf (splat4 (1.0f), maxOf (zero4, w));
+                }
+                const Float4 weight0 = selectGreater (level[1], level[0], weight, splat4 (1.0f));
+                const Float4 weight1 = selectGreater (level[1], level[0], splat4 (1.0f), weight);
+                A = maxOf (attack[0] * weight0, attack[1] * weight1);
+                S = maxOf (sustain[0] * weight0, sustain[1] * weight1);
             }
-            for (int i = 0; i < count; ++i)
+            for (int k = 0; k < 4; ++k)
             {
-                const Float4 ratio = toFloat4 (ratios[0][i], ratios[1][i]);
-                const float q = quietWeight[i];
-                const Float4 weight = level[0][i] < level[1][i] ? Float4 { q, q, 1.0f, 1.0f } : Float4 { 1.0f, 1.0f, q, q };
-                const Float4 db = maxOf (splat4 (0.0f), splat4 (toDb) * logOf (ratio) - splat4 (0.5f)) * bandWeights * weight;
-                attackDetector[i] = std::max (db[0], db[2]);
-                sustainDetector[i] = std::max (db[1], db[3]);
-            }
-        }
-        else
-        {
-            ratios[0][count] = Double2 { 1.0, 1.0 };
-            for (int i = 0; i < count; i += 2)
-            {
-                const Float4 ratio = toFloat4 (ratios[0][i], ratios[0][i + 1]);
-                const Float4 db = maxOf (splat4 (0.0f), splat4 (toDb) * logOf (ratio) - splat4 (0.5f)) * bandWeights;
-                attackDetector[i] = db[0];
-                sustainDetector[i] = db[1];
-                attackDetector[i + 1] = db[2];
-                sustainDetector[i + 1] = db[3];
+                attackDetector[i + k] = A[k];
+                sustainDetector[i + k] = S[k];
             }
         }
 
@@ -510,21 +527,30 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             if (std::abs (attackDetector[i] - 2.0f) < 1.0e-3f)
                 attackDetector[i] = (float) exactAttackDetector (i);
 
-        // An amount that is and stays zero needs no curve: its term is zero anyway.
-        const float attackOn = isClassic || attackTarget != 0.0 || sa != 0.0 ? 1.0f : 0.0f;
-        const float sustainOn = sustainTarget != 0.0 || ss != 0.0 ? 1.0f : 0.0f;
-        const Float4 curveOn { attackOn, sustainOn, attackOn, sustainOn };
-        attackDetector[count] = sustainDetector[count] = 0.0f;
-        for (int i = 0; i < count; i += 2)
+        // An amount that is and stays zero needs no curve: its term is zero anyway;
+        // nor do four detectors at 0.
+        const bool attackOn = isClassic || attackTarget != 0.0 || sa != 0.0;
+        const bool sustainOn = sustainTarget != 0.0 || ss != 0.0;
+        for (int i = count; i < count + 3; ++i)
+            attackDetector[i] = sustainDetector[i] = 0.0f;
+        const auto curveOf = [&] (const float* detector, float scale, bool on, bool linear, float* curve) noexcept
         {
-            // tanh x = 1 − 2 / (e^2x + 1); from x = 20 on it is 1 in single precision.
-            const Float4 x = minOf (splat4 (20.0f), Float4 { attackDetector[i], sustainDetector[i], attackDetector[i + 1], sustainDetector[i + 1] } * curveScale);
-            const Float4 curve = (splat4 (1.0f) - splat4 (2.0f) / (expOf (x + x) + splat4 (1.0f))) * curveOn;
-            attackCurve[i] = isClassic ? std::min (1.0f, x[0]) : curve[0];
-            sustainCurve[i] = curve[1];
-            attackCurve[i + 1] = isClassic ? std::min (1.0f, x[2]) : curve[2];
-            sustainCurve[i + 1] = curve[3];
-        }
+            for (int i = 0; i < count; i += 4)
+            {
+                const Float4 d { detector[i], detector[i + 1], detector[i + 2], detector[i + 3] };
+                Float4 c = zero4;
+                if (on && anyGreater (d, zero4))
+                {
+                    const Float4 x = minOf (splat4 (20.0f), d * splat4 (scale));
+                    // tanh x = 1 − 2 / (e^2x + 1); from x = 20 on it is 1 in single precision.
+                    c = linear ? minOf (splat4 (1.0f), x) : splat4 (1.0f) - splat4 (2.0f) / (expOf (x + x) + splat4 (1.0f));
+                }
+                for (int k = 0; k < 4; ++k)
+                    curve[i + k] = c[k];
+            }
+        };
+        curveOf (attackDetector, (float) attackScale, attackOn, isClassic, attackCurve);
+        curveOf (sustainDetector, (float) sustainScale, sustainOn, false, sustainCurve);
 
         // 4. Amount smoothers, sustain hold-off, dip, the common gain smoother and the scope.
         // Smoothers that have arrived stay put for the whole chunk.

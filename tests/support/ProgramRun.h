@@ -6,10 +6,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,7 +33,9 @@ inline ProgramResult runProgram (const juce::String& path, const juce::StringArr
 }
 
 /** Runs a tool with its output discarded and returns its exit code and its peak
-    resident memory in bytes, as the kernel accounted it for that one process. */
+    resident memory in bytes. The peak is the kernel's high-water mark of the
+    tool's own address space (VmHWM), read while it runs: the child's resource
+    usage would also count the test process it was spawned from. */
 struct ProgramFootprint
 {
     int exitCode;
@@ -61,8 +63,17 @@ inline ProgramFootprint runProgramMeasuringMemory (const juce::String& path, con
     if (spawned != 0)
         return { -1, 0 };
 
-    int status = 0;
-    rusage usage {};
-    wait4 (pid, &status, 0, &usage);
-    return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, (long long) usage.ru_maxrss * 1024 };
+    const std::string status = "/proc/" + std::to_string (pid) + "/status";
+    long long peak = 0;
+    int result = 0;
+    while (waitpid (pid, &result, WNOHANG) == 0)
+    {
+        // The high-water mark only grows, so the last reading before the exit is the peak but for its last moments.
+        std::ifstream in (status);
+        for (std::string line; std::getline (in, line);)
+            if (line.rfind ("VmHWM:", 0) == 0)
+                peak = std::max (peak, std::stoll (line.substr (6)) * 1024);
+        juce::Thread::sleep (2);
+    }
+    return { WIFEXITED (result) ? WEXITSTATUS (result) : -1, peak };
 }

@@ -229,6 +229,7 @@ TEST_F (RenderTool, RendersALongFileInFlatMemory)
                                                                      "--set", "sidechain=on", "--plot", plot.getFullPathName(),
                                                                      "-o", out.getFullPathName(), "--quiet" });
     ASSERT_EQ (run.exitCode, 0);
+    EXPECT_GT (run.peakResidentBytes, 4LL << 20); // it was measured at all
     EXPECT_LT (run.peakResidentBytes, 64LL << 20);
     EXPECT_EQ (open (out)->lengthInSamples, (juce::int64) seconds * chunk);
     EXPECT_TRUE (plot.existsAsFile());
