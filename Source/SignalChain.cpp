@@ -416,8 +416,14 @@ void KnurlProcessor::runStereoModes (float* const* channels, int n, int numSampl
 void KnurlProcessor::runMojo (float* const* channels, int n, int numSamples)
 {
     setMojoInputs();
-    tightness.process (channels, n, numSamples);
-    body.process (channels, n, numSamples);
+    // Two units at rest pass the audio unchanged: their detectors run side by side.
+    if (tightness.atRest() && body.atRest())
+        knurl::dsp::BandDecay::followAtRest (tightness, body, channels, n, numSamples);
+    else
+    {
+        tightness.process (channels, n, numSamples);
+        body.process (channels, n, numSamples);
+    }
 
     // The shelf follows its smoother on a 32-sample grid counted from preparation, not
     // from each block's start, so that every host block size gives the same designs.

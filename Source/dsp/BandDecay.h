@@ -33,6 +33,19 @@ public:
     /** Processes the first one or two channels in place. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
+    /** True when the unit is at rest: inputs, smoothed inputs and gain exactly 0
+        and the filter rung out. It then passes a whole block unchanged and only
+        its detector has work to do. */
+    bool atRest() const noexcept;
+
+    /** Both units at rest, run as the processor runs them, one after the other on
+        the same channels: since the first passes the audio unchanged, both
+        detectors hear the same audio, and they run side by side in one pass. The
+        state they leave is exactly that of two calls of process. The first unit
+        must be a tightness unit and the second a body unit. */
+    static void followAtRest (BandDecay& tightness, BandDecay& body, const float* const* channels, int numChannels,
+                              int numSamples) noexcept;
+
     // Read-only views of the running state.
     double currentGainDb() const noexcept { return gainDb; }
     double designedGainDb() const noexcept { return appliedDb; }
@@ -53,6 +66,15 @@ private:
 
     template <bool stereo, bool highPass>
     void run (float* left, float* right, int numSamples) noexcept;
+    template <bool stereo>
+    static void followPair (BandDecay& tightness, BandDecay& body, const float* left, const float* right, int numSamples) noexcept;
+#if KWCORE_WIDE_BUILD
+    template <bool stereo>
+    KWCORE_WIDE_TARGET static void followPairWide (BandDecay& tightness, BandDecay& body, const float* left, const float* right,
+                                                   int numSamples) noexcept;
+#endif
+    /** After a block at rest: the output filter's state is the block's last two inputs. */
+    void restAfter (const float* left, const float* right, bool stereo, int numSamples) noexcept;
 #if KWCORE_WIDE_BUILD
     template <bool stereo, bool highPass>
     KWCORE_WIDE_TARGET void runWide (float* left, float* right, int numSamples) noexcept;

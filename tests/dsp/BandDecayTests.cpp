@@ -697,3 +697,64 @@ TEST (BandDecay, EveryBlockSizeRendersTheSame)
         }
     }
 }
+
+// The processor runs both units at rest in one pass; nothing they hold may differ
+// from running them one after the other, so that they come back exactly.
+TEST (BandDecay, UnitsAtRestFollowSideBySideExactlyAsOneAfterTheOther)
+{
+    FlushToZero flushToZero;
+    const Stereo drums = decaymaterial::drums (rate, 6.0);
+    for (int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (testing::Message() << channels << " channel(s)");
+        BandDecay units[2][2] { { makeUnit (Role::tightness, 1.0, 0.0), makeUnit (Role::body, 0.0, 0.0) },
+                                { makeUnit (Role::tightness, 1.0, 0.0), makeUnit (Role::body, 0.0, 0.0) } };
+        Stereo out[2] { drums, drums };
+        const auto run = [&] (int which, size_t from, size_t to, bool sideBySide)
+        {
+            auto& [tightness, body] = units[which];
+            for (size_t pos = from; pos < to; pos += 300)
+            {
+                const int n = (int) std::min<size_t> (300, to - pos);
+                float* io[] { out[which].left.data() + pos, out[which].right.data() + pos };
+                if (sideBySide && tightness.atRest() && body.atRest())
+                    BandDecay::followAtRest (tightness, body, io, channels, n);
+                else
+                {
+                    tightness.process (io, channels, n);
+                    body.process (io, channels, n);
+                }
+            }
+        };
+
+        // The kick's unit at work, so that the two detectors have heard different audio; then both come to rest.
+        const size_t second = (size_t) rate;
+        for (int which : { 0, 1 })
+        {
+            run (which, 0, second, false);
+            units[which][0].amount = 0.0;
+            run (which, second, 3 * second, false);
+            ASSERT_TRUE (units[which][0].atRest() && units[which][1].atRest());
+        }
+        // At rest for two seconds: side by side in the first pair only. Then both units at work again.
+        run (0, 3 * second, 5 * second, true);
+        run (1, 3 * second, 5 * second, false);
+        for (int which : { 0, 1 })
+        {
+            units[which][0].amount = 0.5;
+            units[which][1].amount = -0.6;
+            units[which][1].offsetDb = 2.0;
+            run (which, 5 * second, drums.left.size(), false);
+        }
+
+        EXPECT_EQ (out[0].left, out[1].left);
+        EXPECT_EQ (out[0].right, out[1].right);
+        EXPECT_NE (out[0].left, drums.left); // the units were at work after their rest
+        for (int unit : { 0, 1 })
+        {
+            EXPECT_EQ (units[0][unit].currentBandLevel(), units[1][unit].currentBandLevel());
+            EXPECT_EQ (units[0][unit].currentReference(), units[1][unit].currentReference());
+            EXPECT_EQ (units[0][unit].currentGainDb(), units[1][unit].currentGainDb());
+        }
+    }
+}
