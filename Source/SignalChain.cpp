@@ -52,7 +52,7 @@ float peakOf (float* const* channels, int n, int numSamples)
             Float4 v;
             std::memcpy (&v, x + i, sizeof (v));
             const Float4 magnitude = kwcore::colour::maxOf (v, splat4 (0.0f) - v);
-            peaks = kwcore::colour::selectGreater (magnitude, peaks, magnitude, peaks);
+            peaks = kwcore::colour::maxOf (magnitude, peaks);
         }
         for (; i < numSamples; ++i)
             peak = std::max (peak, std::abs (x[i]));

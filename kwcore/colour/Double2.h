@@ -1,5 +1,9 @@
 #pragma once
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace kwcore::colour
 {
 /** Two doubles handled as one: the engine's two channels, or two of its
@@ -20,8 +24,15 @@ inline Double2 selectGreater (Double2 a, Double2 b, Double2 ifGreater, Double2 o
     return (Double2) (((Mask) ifGreater & mask) | ((Mask) otherwise & ~mask));
 }
 
+/** Lane-wise a > b ? a : b, and b < a ? b : a: on x86 one instruction each, whose
+    rule (the second operand on a tie or a NaN) is exactly this. */
+#if defined(__SSE2__)
+inline Double2 maxOf (Double2 a, Double2 b) noexcept { return _mm_max_pd (a, b); }
+inline Double2 minOf (Double2 a, Double2 b) noexcept { return _mm_min_pd (b, a); }
+#else
 inline Double2 maxOf (Double2 a, Double2 b) noexcept { return selectGreater (a, b, a, b); }
 inline Double2 minOf (Double2 a, Double2 b) noexcept { return selectGreater (a, b, b, a); }
+#endif
 
 #else
 

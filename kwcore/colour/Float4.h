@@ -72,8 +72,15 @@ inline Float4 toFloat4 (Double2 a, Double2 b) noexcept
 #endif
 }
 
+/** Lane-wise a > b ? a : b, and b < a ? b : a: one instruction each with SSE, whose
+    rule (the second operand on a tie or a NaN) is exactly this. */
+#if defined(__SSE2__) && ! defined(KWCORE_SCALAR_LANES)
+inline Float4 maxOf (Float4 a, Float4 b) noexcept { return _mm_max_ps (a, b); }
+inline Float4 minOf (Float4 a, Float4 b) noexcept { return _mm_min_ps (b, a); }
+#else
 inline Float4 maxOf (Float4 a, Float4 b) noexcept { return selectGreater (a, b, a, b); }
 inline Float4 minOf (Float4 a, Float4 b) noexcept { return selectGreater (a, b, b, a); }
+#endif
 
 /** Four consecutive doubles in single precision. */
 inline Float4 toFloat4 (const double* four) noexcept
