@@ -3,6 +3,7 @@
 #include "Double2.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__) && ! defined(KWCORE_SCALAR_LANES)
  #include <emmintrin.h>
@@ -86,12 +87,19 @@ inline Float4 minOf (Float4 a, Float4 b) noexcept { return selectGreater (a, b, 
 inline Float4 toFloat4 (const double* four) noexcept
 {
     Double2 a, b;
-    a[0] = four[0];
-    a[1] = four[1];
-    b[0] = four[2];
-    b[1] = four[3];
+    std::memcpy (&a, four, sizeof (a));
+    std::memcpy (&b, four + 2, sizeof (b));
     return toFloat4 (a, b);
 }
+
+/** Four consecutive floats, and back. */
+inline Float4 loadFloat4 (const float* four) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, four, sizeof (v));
+    return v;
+}
+inline void storeFloat4 (float* four, Float4 v) noexcept { std::memcpy (four, &v, sizeof (v)); }
 
 /** Whether any lane of a is greater than the same lane of b. */
 inline bool anyGreater (Float4 a, Float4 b) noexcept

@@ -217,7 +217,8 @@ void TransientEngine::warmCrossover() noexcept
     const int delay = std::clamp (lookahead, 0, ringSize - 1);
     for (int age = ringSize; age > delay; --age)
     {
-        const Double2 frame = ring[(ringPos - age) & (ringSize - 1)];
+        const int at = (ringPos - age) & (ringSize - 1);
+        const Double2 frame { ring[0][at], ring[1][at] };
         crossover[1].process (crossover[0].process (frame));
     }
 }
@@ -237,8 +238,8 @@ void TransientEngine::reset()
     dipFollower = 0.0;
     commonGainDb = 0.0;
 
-    for (auto& frame : ring)
-        frame = Double2 {};
+    for (auto& channel : ring)
+        std::fill_n (channel, ringSize, 0.0f);
     ringPos = 0;
 
     scopePeak = 0.0;
@@ -516,11 +517,8 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
                 A = maxOf (attack[0] * weight0, attack[1] * weight1);
                 S = maxOf (sustain[0] * weight0, sustain[1] * weight1);
             }
-            for (int k = 0; k < 4; ++k)
-            {
-                attackDetector[i + k] = A[k];
-                sustainDetector[i + k] = S[k];
-            }
+            storeFloat4 (attackDetector + i, A);
+            storeFloat4 (sustainDetector + i, S);
         }
 
         for (int i = 0; i < count; ++i)
@@ -537,7 +535,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
         {
             for (int i = 0; i < count; i += 4)
             {
-                const Float4 d { detector[i], detector[i + 1], detector[i + 2], detector[i + 3] };
+                const Float4 d = loadFloat4 (detector + i);
                 Float4 c = zero4;
                 if (on && anyGreater (d, zero4))
                 {
@@ -545,8 +543,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
                     // tanh x = 1 − 2 / (e^2x + 1); from x = 20 on it is 1 in single precision.
                     c = linear ? minOf (splat4 (1.0f), x) : splat4 (1.0f) - splat4 (2.0f) / (expOf (x + x) + splat4 (1.0f));
                 }
-                for (int k = 0; k < 4; ++k)
-                    curve[i + k] = c[k];
+                storeFloat4 (curve + i, c);
             }
         };
         curveOf (attackDetector, (float) attackScale, attackOn, isClassic, attackCurve);
@@ -638,29 +635,49 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             }
         }
 
-        // 6. The delayed audio, written in place of the input: crossover and both
-        //    gains for Smooth; one gain otherwise, where the crossover cannot matter.
-        for (int i = 0; i < count; ++i)
+        // 6. The delayed audio, written in place of the input: the chunk goes into the
+        //    rings first (a mono engine's one channel into both), then comes out of them
+        //    lookahead samples later. Smooth runs the crossover and both gains per
+        //    sample; otherwise one gain, where the crossover cannot matter, and a float
+        //    product is the double one rounded (the exact product of two floats), so
+        //    it runs as a plain vector loop.
+        const int written = pos;
+        for (int ch = 0; ch < 2; ++ch)
         {
-            // Read both inputs before writing: a mono engine's two lanes are one channel.
-            ring[pos] = Double2 { left[start + i], right[start + i] };
-            const Double2 xd = ring[(pos - delay) & (ringSize - 1)];
-            pos = (pos + 1) & (ringSize - 1);
+            const float* in = (ch == 0 ? left : right) + start;
+            const int first = std::min (count, ringSize - written);
+            std::copy_n (in, first, ring[ch] + written);
+            std::copy_n (in + first, count - first, ring[ch]);
+        }
+        pos = (written + count) & (ringSize - 1);
+        const int read = (written - delay) & (ringSize - 1);
 
-            Double2 out;
-            if constexpr (isSmooth)
+        if constexpr (isSmooth)
+        {
+            for (int i = 0; i < count; ++i)
             {
+                const int at = (read + i) & (ringSize - 1);
+                const Double2 xd { ring[0][at], ring[1][at] };
                 // Always run while Smooth is on, so the crossover has no stale state when the tilt comes in.
                 const Double2 lp = xover[1].process (xover[0].process (xd));
                 const double gHigh = gainDb[i][0], gLow = gainDb[i][1];
-                out = std::abs (gHigh - gLow) > 1e-9 ? gHigh * xd + (gLow - gHigh) * lp : gLow * xd;
+                const Double2 out = std::abs (gHigh - gLow) > 1e-9 ? gHigh * xd + (gLow - gHigh) * lp : gLow * xd;
+                right[start + i] = (float) out[1];
+                left[start + i] = (float) out[0];
             }
-            else
+        }
+        else
+        {
+            for (int ch = 0; ch < NC; ++ch)
             {
-                out = gain[i] * xd;
+                float* out = (ch == 0 ? left : right) + start;
+                const float* delayed = ring[ch];
+                const int first = std::min (count, ringSize - read);
+                for (int i = 0; i < first; ++i)
+                    out[i] = gain[i] * delayed[read + i];
+                for (int i = first; i < count; ++i)
+                    out[i] = gain[i] * delayed[i - first];
             }
-            right[start + i] = (float) out[1];
-            left[start + i] = (float) out[0];
         }
     }
 

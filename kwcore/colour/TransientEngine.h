@@ -113,7 +113,7 @@ private:
     double dipFollower = 0.0;
     double commonGainDb = 0.0;
 
-    Double2 ring[ringSize] {};
+    float ring[maxChannels][ringSize] {}; // the input of each channel (a mono engine's one, twice)
     int ringPos = 0;
 
     double scopePeak = 0.0;
