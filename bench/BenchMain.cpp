@@ -4,6 +4,8 @@
 #include "HostedBench.h"
 #include "kwcore/colour/WideBuild.h"
 
+#include <juce_events/juce_events.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -28,6 +30,9 @@ int main (int argc, char** argv)
     argc = kept;
     std::printf ("hot loops: %s build\n", kwcore::colour::wideBuildInUse() ? "wide (AVX2, FMA)" : "baseline (SSE2)");
 
+    // The message thread and graphics for the whole run, shut down before the program's
+    // statics go (a function-local initialiser would shut JUCE down after them, and crash).
+    juce::ScopedJuceInitialiser_GUI juce;
     registerHostedBenchmarks (others);
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
