@@ -358,26 +358,53 @@ void KnurlProcessor::applyPreset (int index)
     setForPreset (id::sustainTime, record.sustainTime);
 }
 
-void KnurlProcessor::deleteUserPreset (int index)
+bool KnurlProcessor::deleteUserPreset (int index)
 {
     auto& store = userPresets;
     const int position = index - knurl::kUserPresetBase;
     if (! juce::isPositiveAndBelow (position, store.presets.size()))
-        return;
+        return true;
 
-    juce::String shown[3]; // the user preset each tab shows, by name
-    for (int tab = 0; tab < 3; ++tab)
-        if (const int j = tabPreset[tab] - knurl::kUserPresetBase; juce::isPositiveAndBelow (j, store.presets.size()))
-            shown[tab] = store.presets.getReference (j).name;
-
+    juce::String shown[3];
+    userPresetsShown (shown);
     store.favourites.removeString (knurl::UserPresets::keyForUser (store.presets.getReference (position)));
     store.presets.remove (position);
-    store.save();
+    const bool saved = store.save();
+    findUserPresetsAgain (shown);
+    return saved;
+}
 
+bool KnurlProcessor::saveUserPresets()
+{
+    // Saving merges what other instances wrote, which can move every position.
+    juce::String shown[3];
+    userPresetsShown (shown);
+    const bool saved = userPresets.save();
+    findUserPresetsAgain (shown);
+    return saved;
+}
+
+void KnurlProcessor::reloadUserPresets()
+{
+    juce::String shown[3];
+    userPresetsShown (shown);
+    userPresets.reload();
+    findUserPresetsAgain (shown);
+}
+
+void KnurlProcessor::userPresetsShown (juce::String (&shown)[3]) const
+{
+    for (int tab = 0; tab < 3; ++tab)
+        if (const int j = tabPreset[tab] - knurl::kUserPresetBase; juce::isPositiveAndBelow (j, userPresets.presets.size()))
+            shown[tab] = userPresets.presets.getReference (j).name;
+}
+
+void KnurlProcessor::findUserPresetsAgain (const juce::String (&shown)[3])
+{
     for (int tab = 0; tab < 3; ++tab)
         if (shown[tab].isNotEmpty())
         {
-            const int j = store.find (tab, shown[tab]);
+            const int j = userPresets.find (tab, shown[tab]);
             tabPreset[tab] = j >= 0 ? knurl::kUserPresetBase + j : knurl::kTabStartPreset[tab];
         }
 }

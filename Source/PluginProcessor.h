@@ -67,8 +67,15 @@ public:
     /** The display name of a preset index; "—" for a user position that holds nothing. */
     juce::String presetNameFor (int index) const;
     /** Removes user preset index (1000 + position) and its favourite key, saves the
-        store, and keeps every tab on the preset it showed (or its start preset). */
-    void deleteUserPreset (int index);
+        store, and keeps every tab on the preset it showed (or its start preset). False
+        only when the store could not be written; the preset is gone from it all the same. */
+    bool deleteUserPreset (int index);
+    /** Saves the user preset store (merged with what other instances wrote) and keeps each
+        tab on the user preset it showed, found again by name. False when it could not be written. */
+    bool saveUserPresets();
+    /** Reads the user preset file again, keeping this instance's unwritten changes, and keeps
+        each tab on the user preset it showed, found again by name. */
+    void reloadUserPresets();
     /** The editor's "lockMixGain": presets then leave mix, auto gain and gain alone. */
     bool mixGainLocked() const;
 
@@ -143,6 +150,10 @@ private:
     };
 
     static BusesProperties busLayout();
+    /** The name of the user preset each tab shows; empty for a factory preset or none. */
+    void userPresetsShown (juce::String (&shown)[3]) const;
+    /** Points each tab whose name is given at the user preset of that name, or at its start preset. */
+    void findUserPresetsAgain (const juce::String (&shown)[3]);
     void noteCapture();
     /** True when a snapshot taken now would equal the last one. */
     bool snapshotUnchanged() const;
