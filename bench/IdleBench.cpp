@@ -112,5 +112,5 @@ void IdleMessageLoop (benchmark::State& state) { report (state); }
 } // namespace
 
 BENCHMARK (IdleInstances)->Arg (64)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (IdleInstancesHostedVST3)->Arg (64)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (IdleInstancesHostedVST3)->Arg (1)->Arg (64)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (IdleMessageLoop)->Iterations (1)->Unit (benchmark::kMillisecond);
