@@ -60,7 +60,8 @@ KnurlProcessor::KnurlProcessor()
     applyPreset (knurl::kTabStartPreset[(int) knurl::Mode::bus]);
 
     for (auto* param : getParameters())
-        param->addListener (&changeCount);
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
+            parameters.addParameterListener (withId->getParameterID(), &changeCount);
     parameters.state.addListener (&changeCount);
 
     history.capture = [this]
@@ -83,7 +84,8 @@ KnurlProcessor::~KnurlProcessor()
     // Before any member goes: a tick must never run on a half-destroyed processor.
     tick.stopTimer();
     for (auto* param : getParameters())
-        param->removeListener (&changeCount);
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
+            parameters.removeParameterListener (withId->getParameterID(), &changeCount);
     parameters.state.removeListener (&changeCount);
 }
 

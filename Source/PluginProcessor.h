@@ -125,13 +125,13 @@ private:
     };
 
     /** Counts every change that can reach an undo snapshot's parameters: a parameter's value
-        (on whichever thread it is set) and any change to the parameter state's tree. */
-    struct ChangeCount : juce::AudioProcessorParameter::Listener, juce::ValueTree::Listener
+        (on whichever thread it is set) and any change to the parameter state's tree. Only a
+        value that differs counts: JUCE's LV2 wrapper sets the bypass parameter every block. */
+    struct ChangeCount : juce::AudioProcessorValueTreeState::Listener, juce::ValueTree::Listener
     {
         std::atomic<std::uint32_t> value { 0 };
         void bump() { ++value; }
-        void parameterValueChanged (int, float) override { bump(); }
-        void parameterGestureChanged (int, bool) override {}
+        void parameterChanged (const juce::String&, float) override { bump(); }
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { bump(); }
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { bump(); }
         void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { bump(); }

@@ -274,9 +274,19 @@ TEST (Undo, HostAutomationIsNeverAStep)
 TEST (Undo, AnIdleInstanceTakesNoSnapshots)
 {
     Editing e;
+    e.write ("bypass", 0.0f); // the framework reports a parameter's first setting, changed or not
     e.pass (0.5);
     const auto& captures = e.countCaptures();
     e.pass (10.0);
+    EXPECT_EQ (captures, 0);
+
+    // A host that sets a parameter to the value it has, on the audio thread, every block (JUCE's
+    // LV2 wrapper does so with bypass) changes nothing.
+    std::thread ([&e] {
+        for (int i = 0; i < 100; ++i)
+            e.write ("bypass", 0.0f);
+    }).join();
+    e.pass (1.0);
     EXPECT_EQ (captures, 0);
 
     e.write ("gain", 2.0f); // seen, adopted, and then quiet again
