@@ -3,6 +3,8 @@
 #include "Theme.h"
 #include "Type.h"
 
+#include <ProductVersion.h>
+
 #include <kit/telemetry/PrivacyStore.h>
 
 #include <cmath>
@@ -13,8 +15,6 @@ namespace
 {
     using kw::kit::Align;
     namespace privacy = kw::kit::telemetry;
-
-    const char* const kVersion = "1.1.0";
 
     /** The baseline that centres a 10-unit caption vertically in a 26-unit row. */
     float captionBaseline (float rowTop) { return std::round (rowTop + 13.0f + 3.633f); }
@@ -60,8 +60,8 @@ void AboutBox::paint (juce::Graphics& g)
 
     drawKwMark (g, { x0 + 16.0f, y0 + 14.0f, 39.0f, 16.0f });
     drawLogo (g, { x0 + 67.0f, y0 + 16.0f, 0.0f, 0.0f }, juce::Colour (ShaperColours::white));
-    kw::kit::text (g, juce::String ("Version ") + kVersion, x0 + 304.0f, y0 + 28.0f, juce::Colour (ShaperColours::textMuted),
-                   type::small, Align::right);
+    kw::kit::text (g, juce::String ("Version ") + kProductVersion, x0 + 304.0f, y0 + 28.0f,
+                   juce::Colour (ShaperColours::textMuted), type::small, Align::right);
 
     const juce::String lines[] = {
         "Transient shaper by Korvel Works.",

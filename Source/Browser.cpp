@@ -256,7 +256,7 @@ void Browser::toggleBrowser()
                     shown[tab] = processor.userPresets.presets.getReference (j).name;
             }
 
-        processor.userPresets.load();
+        processor.userPresets.reload();
 
         for (int tab = 0; tab < 3; ++tab)
             if (own[tab])
@@ -363,7 +363,7 @@ void Browser::clickBrowser (int slot, juce::Point<float> p)
             store.favourites.removeString (key);
         else
             store.favourites.add (key);
-        store.save();
+        reportSave (processor.saveUserPresets());
         usage().featureUsed ("preset_favourite", {});
         repaint();
         return;
@@ -379,7 +379,7 @@ void Browser::clickBrowser (int slot, juce::Point<float> p)
         }
         pendingDeleteSlot = -1;
         const auto tab = tabOf (id);
-        processor.deleteUserPreset (id);
+        reportSave (processor.deleteUserPreset (id));
         usage().featureUsed ("preset_deleted", kTabNames[juce::jlimit (0, 2, tab)]);
         repaint();
         return;
@@ -516,7 +516,7 @@ void Browser::finishExport (const juce::File& chosen)
 {
     if (chosen == juce::File())
         return;
-    statusMessage = exchange::exportStore (processor.userPresets, chosen);
+    statusMessage = exchange::exportStore (processor.userPresets, chosen, [this] { return processor.saveUserPresets(); });
     usage().featureUsed ("presets_exported", {});
     repaint();
 }
@@ -525,7 +525,9 @@ void Browser::finishImport (const juce::File& chosen)
 {
     if (chosen == juce::File())
         return;
-    statusMessage = exchange::importInto (processor.userPresets, chosen);
+    // Counted against the file as it is now, not as this instance last read it.
+    processor.reloadUserPresets();
+    statusMessage = exchange::importInto (processor.userPresets, chosen, [this] { return processor.saveUserPresets(); });
     usage().featureUsed ("presets_imported", {});
     repaint();
 }
@@ -580,8 +582,7 @@ void Browser::commitName()
     }
     else
     {
-        const auto renamed = commitRename (target, UserPresets::cleanName (typed, {}));
-        statusMessage = renamed ? juce::String() : juce::String ("that tab already has a sound called that");
+        statusMessage = commitRename (target, UserPresets::cleanName (typed, {}));
         usage().featureUsed ("preset_renamed", {});
     }
     repaint();
@@ -616,26 +617,9 @@ bool Browser::commitNewPreset (const juce::String& name)
 
     auto& store = processor.userPresets;
 
-    // Merge with what other instances saved meanwhile; their version of a name wins, and only
-    // the new record ever overwrites a stored preset.
-    juce::String shown[3];
-    for (int t = 0; t < 3; ++t)
-        shown[t] = processor.tabPreset[t] >= kUserPresetBase ? processor.presetNameFor (processor.tabPreset[t]) : juce::String();
-    const auto copies = store.presets;
-    const auto keys = store.favourites;
-    store.load();
-    for (const auto& key : keys)
-        store.favourites.addIfNotAlreadyThere (key);
-    for (const auto& p : copies)
-        if (store.find (p.mode, p.name) < 0 && store.countInTab (p.mode) < UserPresets::kMaxPerTab)
-            store.presets.add (p);
-    // The merge can move presets: keep each tab on the one it showed.
-    for (int t = 0; t < 3; ++t)
-        if (processor.tabPreset[t] >= kUserPresetBase)
-        {
-            const auto at = store.find (t, shown[t]);
-            processor.tabPreset[t] = at >= 0 ? kUserPresetBase + at : kTabStartPreset[t];
-        }
+    // What other instances saved meanwhile counts: their version of a name stays, and only the
+    // new record ever overwrites a stored preset.
+    processor.reloadUserPresets();
 
     auto at = store.find (tab, name);
     if (at >= 0)
@@ -651,33 +635,41 @@ bool Browser::commitNewPreset (const juce::String& name)
         store.presets.add (record);
         at = store.presets.size() - 1;
     }
-    store.save();
     processor.tabPreset[tab] = kUserPresetBase + at;
+    reportSave (processor.saveUserPresets());
     return true;
 }
 
-bool Browser::commitRename (int target, const juce::String& name)
+juce::String Browser::commitRename (int target, const juce::String& name)
 {
+    const juce::String refused ("that tab already has a sound called that");
     auto& store = processor.userPresets;
     const auto position = target - kUserPresetBase;
     if (! juce::isPositiveAndBelow (position, store.presets.size()) || name.isEmpty())
-        return false;
+        return refused;
 
-    auto& preset = store.presets.getReference (position);
+    const auto& preset = store.presets.getReference (position);
     if (name == preset.name)
-        return true;
+        return {};
     if (store.find (preset.mode, name) >= 0)
-        return false;
+        return refused;
 
     const auto oldKey = UserPresets::keyForUser (preset);
-    preset.name = name;
+    store.rename (position, name);
     if (store.favourites.contains (oldKey))
     {
         store.favourites.removeString (oldKey);
-        store.favourites.addIfNotAlreadyThere (UserPresets::keyForUser (preset));
+        store.favourites.addIfNotAlreadyThere (UserPresets::keyForUser (store.presets.getReference (position)));
     }
-    store.save();
-    return true;
+    return processor.saveUserPresets() ? juce::String() : juce::String (exchange::saveFailedMessage);
+}
+
+void Browser::reportSave (bool saved)
+{
+    if (! saved)
+        statusMessage = exchange::saveFailedMessage;
+    else if (statusMessage == exchange::saveFailedMessage)
+        statusMessage.clear();
 }
 
 //==============================================================================

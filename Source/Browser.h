@@ -74,7 +74,7 @@ public:
     int auditionClip = 20;
     bool searchActive = false;
     juce::String searchText;
-    juce::String statusMessage;     // the last result: a refused rename, an import, an export
+    juce::String statusMessage;     // the last result: a refused rename, a failed save, an import, an export
     int pendingDeleteSlot = -1;     // the slot whose cross was clicked once
     bool naming = false;
     juce::String nameText;
@@ -177,7 +177,11 @@ private:
     void stopSearch();
     void openDialog (const ChooserRequest&, std::function<void (const juce::File&)> done);
     bool commitNewPreset (const juce::String& name);
-    bool commitRename (int target, const juce::String& name);
+    /** Renames and saves; the status text of the outcome, empty for success. */
+    juce::String commitRename (int target, const juce::String& name);
+    /** A failed write of the user presets shows in the hint line until a later write succeeds
+        or another result replaces it. */
+    void reportSave (bool saved);
 
     // Painting, one part of the screen each (BrowserPaint.cpp).
     void paintStrip (juce::Graphics&, int hot) const;

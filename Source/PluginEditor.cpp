@@ -3,6 +3,8 @@
 #include "PluginProcessor.h"
 #include "XmlText.h"
 
+#include <ProductVersion.h>
+
 #include <kit/telemetry/Service.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 namespace
 {
 const char* const kProduct = "knurl";
-const char* const kProductVersion = "1.1.0";
 constexpr int kTimerMs = 33;
 const juce::Identifier kZoom { "zoom" };
 
@@ -38,7 +39,7 @@ KnurlEditor::KnurlEditor (KnurlProcessor& p) : juce::AudioProcessorEditor (p), p
     setOpaque (true);
     setWantsKeyboardFocus (true);
 
-    kw::kit::telemetry::Service::shared().startSession (kw::kit::telemetry::contextFor (processor, kProduct, kProductVersion));
+    kw::kit::telemetry::Service::shared().startSession (kw::kit::telemetry::contextFor (processor, kProduct, knurl::kProductVersion));
 
     addAndMakeVisible (content);
     content.setBounds (0, 0, designWidth, designHeight);

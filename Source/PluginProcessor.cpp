@@ -59,8 +59,14 @@ KnurlProcessor::KnurlProcessor()
     userPresets.load();
     applyPreset (knurl::kTabStartPreset[(int) knurl::Mode::bus]);
 
+    for (auto* param : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
+            parameters.addParameterListener (withId->getParameterID(), &changeCount);
+    parameters.state.addListener (&changeCount);
+
     history.capture = [this]
     {
+        noteCapture();
         const auto xml = stateTree (false).createXml();
         return xml != nullptr ? xml->toString().toStdString() : std::string();
     };
@@ -77,9 +83,61 @@ KnurlProcessor::~KnurlProcessor()
 {
     // Before any member goes: a tick must never run on a half-destroyed processor.
     tick.stopTimer();
+    for (auto* param : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
+            parameters.removeParameterListener (withId->getParameterID(), &changeCount);
+    parameters.state.removeListener (&changeCount);
 }
 
-void KnurlProcessor::Tick::timerCallback() { owner->history.tick(); }
+void KnurlProcessor::Tick::timerCallback() { owner->tickHistory(); }
+
+void KnurlProcessor::tickHistory()
+{
+    // With nothing pending, a tick captures only to adopt a change nobody reported (automation,
+    // a host restore). Idle, that capture would serialise the whole state 30 times a second in
+    // every instance of a project, on the thread that draws the host.
+    if (! history.hasPendingEdits() && history.hasCurrent && snapshotUnchanged())
+        return;
+    history.tick();
+}
+
+void KnurlProcessor::noteCapture()
+{
+    // Read before the state is serialised: a change made meanwhile is seen by the next tick.
+    const auto changes = changeCount.value.load();
+    captured.settled = changes == captured.changes;
+    captured.changes = changes;
+    for (int tab = 0; tab < 3; ++tab)
+    {
+        const int j = tabPreset[tab] - knurl::kUserPresetBase;
+        captured.preset[tab] = tabPreset[tab];
+        captured.userPresetFound[tab] = juce::isPositiveAndBelow (j, userPresets.presets.size());
+        captured.userPresetName[tab] = captured.userPresetFound[tab] ? userPresets.presets.getReference (j).name : juce::String();
+    }
+}
+
+bool KnurlProcessor::snapshotUnchanged() const
+{
+    // A value set on the audio thread reaches the parameter tree a moment after its listeners
+    // run, so a capture that followed a change is trusted only once the next one saw no other.
+    if (! captured.settled || changeCount.value.load() != captured.changes)
+        return false;
+
+    // The presets are compared rather than counted: tabPreset and the store are plain members
+    // that the browser, the import and the state code all change.
+    for (int tab = 0; tab < 3; ++tab)
+    {
+        if (tabPreset[tab] != captured.preset[tab])
+            return false;
+        const int j = tabPreset[tab] - knurl::kUserPresetBase;
+        if (j < 0)
+            continue;
+        const bool found = juce::isPositiveAndBelow (j, userPresets.presets.size());
+        if (found != captured.userPresetFound[tab] || (found && userPresets.presets.getReference (j).name != captured.userPresetName[tab]))
+            return false;
+    }
+    return true;
+}
 
 void KnurlProcessor::editBegan() { history.beginGesture(); }
 void KnurlProcessor::noteEdit() { history.noteEdit(); }
@@ -187,6 +245,10 @@ void KnurlProcessor::applyTree (const juce::ValueTree& tree, bool fromHost)
             tabPreset[tab] = found >= 0 ? found : knurl::kTabStartPreset[tab];
         }
     }
+
+    // An applied state need not read back as the snapshot it came from (a user preset it names
+    // may be gone): the next undo tick takes a fresh one.
+    changeCount.bump();
 
     const auto ui = tree.getChildWithName ("UI");
     if (fromHost && ui.isValid())
@@ -298,26 +360,53 @@ void KnurlProcessor::applyPreset (int index)
     setForPreset (id::sustainTime, record.sustainTime);
 }
 
-void KnurlProcessor::deleteUserPreset (int index)
+bool KnurlProcessor::deleteUserPreset (int index)
 {
     auto& store = userPresets;
     const int position = index - knurl::kUserPresetBase;
     if (! juce::isPositiveAndBelow (position, store.presets.size()))
-        return;
+        return true;
 
-    juce::String shown[3]; // the user preset each tab shows, by name
-    for (int tab = 0; tab < 3; ++tab)
-        if (const int j = tabPreset[tab] - knurl::kUserPresetBase; juce::isPositiveAndBelow (j, store.presets.size()))
-            shown[tab] = store.presets.getReference (j).name;
-
+    juce::String shown[3];
+    userPresetsShown (shown);
     store.favourites.removeString (knurl::UserPresets::keyForUser (store.presets.getReference (position)));
     store.presets.remove (position);
-    store.save();
+    const bool saved = store.save();
+    findUserPresetsAgain (shown);
+    return saved;
+}
 
+bool KnurlProcessor::saveUserPresets()
+{
+    // Saving merges what other instances wrote, which can move every position.
+    juce::String shown[3];
+    userPresetsShown (shown);
+    const bool saved = userPresets.save();
+    findUserPresetsAgain (shown);
+    return saved;
+}
+
+void KnurlProcessor::reloadUserPresets()
+{
+    juce::String shown[3];
+    userPresetsShown (shown);
+    userPresets.reload();
+    findUserPresetsAgain (shown);
+}
+
+void KnurlProcessor::userPresetsShown (juce::String (&shown)[3]) const
+{
+    for (int tab = 0; tab < 3; ++tab)
+        if (const int j = tabPreset[tab] - knurl::kUserPresetBase; juce::isPositiveAndBelow (j, userPresets.presets.size()))
+            shown[tab] = userPresets.presets.getReference (j).name;
+}
+
+void KnurlProcessor::findUserPresetsAgain (const juce::String (&shown)[3])
+{
     for (int tab = 0; tab < 3; ++tab)
         if (shown[tab].isNotEmpty())
         {
-            const int j = store.find (tab, shown[tab]);
+            const int j = userPresets.find (tab, shown[tab]);
             tabPreset[tab] = j >= 0 ? knurl::kUserPresetBase + j : knurl::kTabStartPreset[tab];
         }
 }

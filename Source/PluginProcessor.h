@@ -19,6 +19,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 class KnurlProcessor : public juce::AudioProcessor, public kw::kit::EditListener
@@ -66,8 +67,15 @@ public:
     /** The display name of a preset index; "—" for a user position that holds nothing. */
     juce::String presetNameFor (int index) const;
     /** Removes user preset index (1000 + position) and its favourite key, saves the
-        store, and keeps every tab on the preset it showed (or its start preset). */
-    void deleteUserPreset (int index);
+        store, and keeps every tab on the preset it showed (or its start preset). False
+        only when the store could not be written; the preset is gone from it all the same. */
+    bool deleteUserPreset (int index);
+    /** Saves the user preset store (merged with what other instances wrote) and keeps each
+        tab on the user preset it showed, found again by name. False when it could not be written. */
+    bool saveUserPresets();
+    /** Reads the user preset file again, keeping this instance's unwritten changes, and keeps
+        each tab on the user preset it showed, found again by name. */
+    void reloadUserPresets();
     /** The editor's "lockMixGain": presets then leave mix, auto gain and gain alone. */
     bool mixGainLocked() const;
 
@@ -90,11 +98,14 @@ public:
 
     knurl::UserPresets userPresets;
     kwcore::app::UndoHistory history;
+    /** The undo timer's work: history.tick(), except that a tick with nothing pending is
+        skipped while nothing the last snapshot holds can have changed. */
+    void tickHistory();
 
     // Shared with the editor; written by the audio thread unless noted.
     std::atomic<bool> listen { false }; // written by the editor
     std::atomic<bool> sidechainPresent { false };
-    int processedChannels = 2;
+    std::atomic<int> processedChannels { 2 }; // written at preparation
     std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
     std::atomic<float> autoGainDb { 0.0f };
     std::atomic<int> stereoModeInUse { (int) knurl::StereoMode::stereo };
@@ -113,7 +124,39 @@ private:
         KnurlProcessor* owner;
     };
 
+    /** Counts every change that can reach an undo snapshot's parameters: a parameter's value
+        (on whichever thread it is set) and any change to the parameter state's tree. Only a
+        value that differs counts: JUCE's LV2 wrapper sets the bypass parameter every block. */
+    struct ChangeCount : juce::AudioProcessorValueTreeState::Listener, juce::ValueTree::Listener
+    {
+        std::atomic<std::uint32_t> value { 0 };
+        void bump() { ++value; }
+        void parameterChanged (const juce::String&, float) override { bump(); }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { bump(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { bump(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { bump(); }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { bump(); }
+        void valueTreeRedirected (juce::ValueTree&) override { bump(); }
+    };
+
+    /** What the last undo snapshot was taken from. */
+    struct Captured
+    {
+        std::uint32_t changes = 0;
+        bool settled = false; // the capture before it saw the same count
+        int preset[3] { -1, -1, -1 };
+        bool userPresetFound[3] {};
+        juce::String userPresetName[3];
+    };
+
     static BusesProperties busLayout();
+    /** The name of the user preset each tab shows; empty for a factory preset or none. */
+    void userPresetsShown (juce::String (&shown)[3]) const;
+    /** Points each tab whose name is given at the user preset of that name, or at its start preset. */
+    void findUserPresetsAgain (const juce::String (&shown)[3]);
+    void noteCapture();
+    /** True when a snapshot taken now would equal the last one. */
+    bool snapshotUnchanged() const;
     /** Sets one parameter in its own units as its own host gesture, when it changes. */
     void setForPreset (const char* paramId, float value);
 
@@ -204,6 +247,9 @@ private:
 
     Smoothed airAmount, mixAmount, listenAmount, clipAmount, bypassAmount, busShelfDb;
     SmoothedGain outputGain;
+
+    ChangeCount changeCount;
+    Captured captured;
 
     Tick tick { *this }; // last, so it is the first thing destroyed; stopped before that anyway
 

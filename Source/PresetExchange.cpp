@@ -2,7 +2,7 @@
 
 namespace knurl::exchange
 {
-juce::String exportStore (const UserPresets& store, const juce::File& chosen)
+juce::String exportStore (const UserPresets& store, const juce::File& chosen, const std::function<bool()>& saveStore)
 {
     const auto target = chosen.withFileExtension ("xml");
     const auto source = UserPresets::file();
@@ -10,7 +10,7 @@ juce::String exportStore (const UserPresets& store, const juce::File& chosen)
     auto copied = [&]
     {
         // A store nobody has saved yet is exported as the empty store it is.
-        if (! source.existsAsFile() && ! store.save())
+        if (! source.existsAsFile() && ! saveStore())
             return false;
         if (source.getFullPathName().equalsIgnoreCase (target.getFullPathName()))
             return true;
@@ -26,7 +26,7 @@ juce::String exportStore (const UserPresets& store, const juce::File& chosen)
     return "exported " + juce::String (store.presets.size()) + " to " + target.getFileName();
 }
 
-juce::String importInto (UserPresets& store, const juce::File& chosen)
+juce::String importInto (UserPresets& store, const juce::File& chosen, const std::function<bool()>& saveStore)
 {
     juce::Array<UserPreset> read;
     int added = 0;
@@ -43,7 +43,8 @@ juce::String importInto (UserPresets& store, const juce::File& chosen)
 
     if (added == 0)
         return "nothing new in that file";
-    store.save();
+    if (! saveStore())
+        return saveFailedMessage; // the presets stay in this instance, to be written by a later save
     return "imported " + juce::String (added) + (added == 1 ? " sound" : " sounds");
 }
 } // namespace knurl::exchange

@@ -234,7 +234,7 @@ void KnurlProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
-    const int n = std::min (buffer.getNumChannels(), processedChannels);
+    const int n = std::min (buffer.getNumChannels(), processedChannels.load());
     if (n <= 0 || numSamples <= 0)
         return;
 

@@ -83,6 +83,13 @@ namespace
                 return i;
         return -1;
     }
+
+    bool sameSound (const UserPreset& a, const UserPreset& b)
+    {
+        return a.algorithm == b.algorithm && a.attack == b.attack && a.sustain == b.sustain && a.mojo == b.mojo && a.mix == b.mix
+            && a.detectLow == b.detectLow && a.detectHigh == b.detectHigh && a.autoGain == b.autoGain && a.gain == b.gain
+            && a.air == b.air && a.softClip == b.softClip && a.attackTime == b.attackTime && a.sustainTime == b.sustainTime;
+    }
 } // namespace
 
 UserPreset UserPreset::from (const FactoryPreset& f)
@@ -119,9 +126,107 @@ void UserPresets::load()
     presets.clear();
     favourites.clear();
     readFile (file(), presets, &favourites);
+    filePresets = presets;
+    fileFavourites = favourites;
+    renamings.clear();
 }
 
-bool UserPresets::save() const { return writeFile (file(), presets, favourites); }
+void UserPresets::reload()
+{
+    juce::Array<UserPreset> merged;
+    juce::StringArray mergedFavourites;
+    readCurrentFile (merged, mergedFavourites);
+    const auto onDisk = merged;
+    const auto favouritesOnDisk = mergedFavourites;
+    applyChanges (merged, mergedFavourites);
+
+    presets = merged;
+    favourites = mergedFavourites;
+    filePresets = onDisk;
+    fileFavourites = favouritesOnDisk;
+}
+
+bool UserPresets::save()
+{
+    reload();
+    if (! writeFile (file(), presets, favourites))
+        return false; // the changes stay pending against the file as it was just read
+    filePresets = presets;
+    fileFavourites = favourites;
+    renamings.clear();
+    return true;
+}
+
+void UserPresets::rename (int position, const juce::String& newName)
+{
+    if (! juce::isPositiveAndBelow (position, presets.size()))
+        return;
+    auto& p = presets.getReference (position);
+    if (p.name == newName)
+        return;
+    renamings.add ({ p.mode, p.name, newName });
+    p.name = newName;
+}
+
+void UserPresets::readCurrentFile (juce::Array<UserPreset>& presetsOnDisk, juce::StringArray& favouritesOnDisk) const
+{
+    // Only a file that is plainly absent from its folder counts as empty. One that is there but
+    // cannot be read (damaged by hand, a folder in its place) or out of reach (no folder to hold
+    // it) counts as holding what it held last time: this store's changes alone would lose the rest.
+    const auto target = file();
+    if (readFile (target, presetsOnDisk, &favouritesOnDisk) || (! target.exists() && target.getParentDirectory().isDirectory()))
+        return;
+    presetsOnDisk = filePresets;
+    favouritesOnDisk = fileFavourites;
+}
+
+void UserPresets::applyChanges (juce::Array<UserPreset>& into, juce::StringArray& favouritesInto) const
+{
+    // What this store started from: the file as it last read it, under the names it gave since.
+    auto before = filePresets;
+    for (const auto& r : renamings)
+    {
+        if (const int i = knurl::find (before, r.mode, r.from); i >= 0 && knurl::find (before, r.mode, r.to) < 0)
+            before.getReference (i).name = r.to;
+        // Not when the preset is gone from the file, or another took the name meanwhile.
+        if (const int i = knurl::find (into, r.mode, r.from); i >= 0 && knurl::find (into, r.mode, r.to) < 0)
+            into.getReference (i).name = r.to;
+    }
+
+    for (const auto& p : before)
+        if (knurl::find (presets, p.mode, p.name) < 0)
+            if (const int i = knurl::find (into, p.mode, p.name); i >= 0)
+                into.remove (i); // deleted here; nothing else is
+
+    for (const auto& p : presets)
+    {
+        const int was = knurl::find (before, p.mode, p.name);
+        const int there = knurl::find (into, p.mode, p.name);
+        if (was >= 0)
+        {
+            // A sound saved over it here. Gone from the file means deleted elsewhere, and stays so.
+            if (there >= 0 && ! sameSound (p, before.getReference (was)))
+                into.getReference (there) = p;
+        }
+        else if (there < 0 && knurl::countInTab (into, p.mode) < kMaxPerTab)
+        {
+            into.add (p); // new here; one of that name saved elsewhere meanwhile stays as it is
+        }
+    }
+
+    // Sets, not the lists' own searches: a file may hold very many keys.
+    const std::unordered_set<juce::String> starredHere (favourites.begin(), favourites.end());
+    const std::unordered_set<juce::String> starredBefore (fileFavourites.begin(), fileFavourites.end());
+    juce::StringArray kept;
+    for (const auto& key : favouritesInto)
+        if (starredHere.count (key) > 0 || starredBefore.count (key) == 0)
+            kept.add (key); // unstarred here: gone; anything else stays
+    std::unordered_set<juce::String> held (kept.begin(), kept.end());
+    for (const auto& key : favourites)
+        if (starredBefore.count (key) == 0 && held.insert (key).second)
+            kept.add (key); // starred here
+    favouritesInto = kept;
+}
 
 bool UserPresets::readFile (const juce::File& source, juce::Array<UserPreset>& into, juce::StringArray* favouritesOut)
 {

@@ -2,7 +2,10 @@
 // otherwise take the wide one (AVX2 and FMA). --compare-lv2=URI (repeatable) times
 // another LV2 plug-in beside the built one in the same host.
 #include "HostedBench.h"
+#include "kit/telemetry/Service.h"
 #include "kwcore/colour/WideBuild.h"
+
+#include <juce_events/juce_events.h>
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +31,10 @@ int main (int argc, char** argv)
     argc = kept;
     std::printf ("hot loops: %s build\n", kwcore::colour::wideBuildInUse() ? "wide (AVX2, FMA)" : "baseline (SSE2)");
 
+    // The message thread and graphics for the whole run, shut down before the program's
+    // statics go (a function-local initialiser would shut JUCE down after them, and crash).
+    juce::ScopedJuceInitialiser_GUI juce;
+    kw::kit::telemetry::Service::configureShared ({}); // measuring sends no usage events
     registerHostedBenchmarks (others);
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

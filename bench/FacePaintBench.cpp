@@ -9,12 +9,6 @@
 
 namespace
 {
-/** JUCE's message thread and graphics, once for the whole run. */
-void initialiseJuce()
-{
-    static juce::ScopedJuceInitialiser_GUI juce;
-}
-
 /** A processor and its panel with a busy scope and moving meters, as in use. */
 struct Scene
 {
@@ -53,7 +47,6 @@ juce::Image canvasFor (float scale)
 
 void FacePaintFull (benchmark::State& state)
 {
-    initialiseJuce();
     const auto scale = (float) state.range (0) / 100.0f;
     Scene scene;
     auto image = canvasFor (scale);
@@ -69,7 +62,6 @@ void FacePaintFull (benchmark::State& state)
 
 void FaceTickRepaint (benchmark::State& state)
 {
-    initialiseJuce();
     const auto scale = (float) state.range (0) / 100.0f;
     Scene scene;
     auto image = canvasFor (scale);

@@ -33,7 +33,6 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& uri, juce::
 
 void runHosted (benchmark::State& state, const juce::String& uri)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
     auto plugin = load (uri, error);
     if (plugin == nullptr)

@@ -45,6 +45,11 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_knurl_bina
 set_target_properties(knurl_binary PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 target_link_libraries(knurl_core PRIVATE knurl_binary)
 
+# The version the About box and the usage events show: the project's, which the plug-in formats
+# report to hosts too. A header of its own, so a new version rebuilds only what shows it.
+configure_file(Source/ProductVersion.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/ProductVersion.h @ONLY)
+target_include_directories(knurl_core PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+
 # The plug-in kit's objects (kit/CMakeLists.txt) go into the same archive.
 target_sources(knurl_core PRIVATE $<TARGET_OBJECTS:kw_plugin_kit>)
 

@@ -14,6 +14,13 @@ Endpoint Endpoint::fromBuild()
     return e;
 }
 
+Endpoint Endpoint::recorder()
+{
+    Endpoint e;
+    e.recordOnly = true;
+    return e;
+}
+
 juce::String valueBand (double v, double lo, double hi)
 {
     int b = 0;
@@ -31,10 +38,32 @@ Service::Service (const Endpoint& endpoint) : pimpl (std::make_unique<Impl> (end
 
 Service::~Service() = default;
 
+namespace
+{
+    Endpoint& sharedEndpoint()
+    {
+        static Endpoint endpoint = Endpoint::fromBuild();
+        return endpoint;
+    }
+
+    std::atomic<bool> sharedCreated { false };
+} // namespace
+
 Service& Service::shared()
 {
-    static Service service;
+    static Service service ([] {
+        sharedCreated = true;
+        return sharedEndpoint();
+    }());
     return service;
+}
+
+bool Service::configureShared (const Endpoint& endpoint)
+{
+    if (sharedCreated)
+        return false;
+    sharedEndpoint() = endpoint;
+    return true;
 }
 
 void Service::startSession (const Context& context) { pimpl->startSession (context); }
@@ -64,13 +93,15 @@ Service::Impl::Impl (const Endpoint& endpoint)
       apiKey (endpoint.apiKey),
       host (endpoint.host.trimCharactersAtEnd ("/")),
       sendIntervalMs (endpoint.sendIntervalMs),
-      timeoutMs (endpoint.timeoutMs)
+      timeoutMs (endpoint.timeoutMs),
+      endpointSends (endpoint.sends()),
+      endpointRecords (endpoint.records())
 {
 }
 
 Service::Impl::~Impl()
 {
-    stopWorker (0);
+    stopWorker();
     waitForThreadToExit (-1);
 }
 
@@ -112,13 +143,18 @@ void Service::Impl::endSession()
     }
     capture (ended, { { "steps", steps } });
 
-    // Stopping the worker first means the last drain never sends a batch the worker is still sending.
-    stopWorker (stopTimeoutMs);
-    drain();
+    // The last send is the worker's, never this thread's: a host closing the editor must not
+    // wait for the network. Being the worker's, it can never repeat a batch the worker is sending.
+    finishing = true;
+    notify();
 }
 
 void Service::Impl::capture (const juce::String& name, std::initializer_list<Property> own)
 {
+    // A build without a key keeps nothing: no queue, no worker.
+    if (! endpointRecords)
+        return;
+
     const juce::ScopedLock sl (lock);
     const auto settings = store::settings();
 
@@ -155,12 +191,22 @@ void Service::Impl::capture (const juce::String& name, std::initializer_list<Pro
         queue.pop_front();
     }
 
-    if (! isThreadRunning() && apiKey.isNotEmpty() && host.isNotEmpty() && settings.share != Settings::sharingOff)
+    if (! endpointSends || settings.share == Settings::sharingOff)
+        return;
+    if (workerLeaving)
+    {
+        // It has sent its last batch and is returning; a new one is started for this event.
+        waitForThreadToExit (-1);
+        workerLeaving = false;
+    }
+    if (! isThreadRunning())
         startThread (juce::Thread::Priority::background);
 }
 
 void Service::Impl::crumb (const juce::String& step)
 {
+    if (! endpointRecords)
+        return;
     const juce::ScopedLock sl (lock);
     if (! crumbs.isEmpty() && crumbs[crumbs.size() - 1] == step)
         return;
@@ -171,8 +217,8 @@ void Service::Impl::crumb (const juce::String& step)
 
 void Service::Impl::drain()
 {
-    // A build without a key or host never opens a connection.
-    if (apiKey.isEmpty() || host.isEmpty())
+    // A build without a key or host, and a recorder, never open a connection.
+    if (! endpointSends)
         return;
     if (store::settings().share == Settings::sharingOff)
         return;
@@ -244,20 +290,28 @@ void Service::Impl::run()
 {
     while (! threadShouldExit())
     {
+        // Read before the drain: a session that ends during it gets one more.
+        const bool last = finishing.exchange (false);
         drain();
+        if (last)
+        {
+            const juce::ScopedLock sl (lock);
+            if (! sessionActive && ! finishing)
+            {
+                workerLeaving = true;
+                return;
+            }
+        }
         wait (sendIntervalMs);
     }
 }
 
-void Service::Impl::stopWorker (int graceMs)
+void Service::Impl::stopWorker()
 {
     signalThreadShouldExit();
     notify();
-    if (waitForThreadToExit (graceMs))
-        return;
-
-    // A request that outlives the grace is cancelled rather than the thread being killed,
-    // which could leave the network library's locks held.
+    // Cancelled rather than the thread being killed, which could leave the network library's
+    // locks held. The request then ends within about a second.
     const juce::ScopedLock sl (requestLock);
     if (workerRequest != nullptr)
         workerRequest->cancel();

@@ -230,3 +230,78 @@ TEST_F (Exchange, AnAnswerAfterTheWindowClosedDoesNothing)
     late (folder.getChildFile ("late.xml"));
     EXPECT_FALSE (folder.getChildFile ("late.xml").exists());
 }
+
+TEST_F (Exchange, AFailedSaveSaysSoAndTheChangeStaysUntilASaveSucceeds)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (Exchange&)> change;
+        std::function<bool (const UserPresets&)> changed;
+    } cases[] = {
+        { "star", [] (Exchange& t) { t.click (slotStar (0)); },
+          [] (const UserPresets& s) { return s.favourites.contains ("U:2:Mine 1"); } },
+        { "delete",
+          [] (Exchange& t)
+          {
+              t.click (slotCross (1));
+              t.click (slotCross (1));
+          },
+          [] (const UserPresets& s) { return s.find (2, "Mine 2") < 0; } },
+        { "rename",
+          [] (Exchange& t)
+          {
+              t.doubleClick (slotName (0));
+              t.backspace (6);
+              t.type ("Yours");
+              t.enter();
+          },
+          [] (const UserPresets& s) { return s.find (2, "Yours") == 0; } },
+        { "save",
+          [] (Exchange& t)
+          {
+              t.click (slotName (2)); // the save slot
+              t.enter();
+          },
+          [] (const UserPresets& s) { return s.find (2, "Bus 1") >= 0; } },
+        { "import",
+          [] (Exchange& t)
+          {
+              const auto file = t.folder.getChildFile ("theirs.xml");
+              ASSERT_TRUE (UserPresets::writeFile (file, { preset ("Theirs", 1) }, {}));
+              t.importFrom (file);
+          },
+          [] (const UserPresets& s) { return s.find (1, "Theirs") >= 0; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Screen::SetUp();
+        writeStore (presets ("Mine", 2, 2));
+        start();
+        openYours();
+
+        // A file where the preset folder should be: nothing can be written there, even by root.
+        const auto presetFolder = UserPresets::file().getParentDirectory();
+        presetFolder.deleteRecursively();
+        ASSERT_TRUE (presetFolder.replaceWithText ("in the way"));
+
+        c.change (*this);
+        EXPECT_EQ (browser->statusMessage, "could not save your presets");
+        EXPECT_EQ (browser->hintText(), "could not save your presets");
+        EXPECT_TRUE (c.changed (processor->userPresets)) << "the change stays in this instance";
+        EXPECT_EQ (presetFolder.loadFileAsString(), "in the way");
+
+        // Once the folder can be written again, the next save takes the change along.
+        presetFolder.deleteFile();
+        ASSERT_TRUE (processor->saveUserPresets());
+        EXPECT_TRUE (c.changed (onDisk()));
+        EXPECT_EQ (onDisk().find (2, "Mine 1") < 0, juce::String (c.what) == "rename");
+        click (slotStar (0));
+        EXPECT_EQ (browser->statusMessage, "") << "a save that works takes the message away";
+
+        editor.reset();
+        processor.reset();
+    }
+}

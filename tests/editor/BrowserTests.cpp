@@ -390,25 +390,26 @@ TEST_F (Screen, DoubleClickOnStarOrCrossDoesNotRenameAndEscapeCancels)
 
 TEST_F (Screen, PresetSavedByAnotherInstanceAppearsWhenTheScreenReopens)
 {
-    writeStore ({ preset ("Mine", 2, 40.0f) });
+    writeStore ({ preset ("Early", 2), preset ("Mine", 2, 40.0f) });
     start();
-    processor->applyPreset (1000);
+    processor->applyPreset (1001);
     openScreen();
     EXPECT_EQ (browser->category, Browser::yours) << "the tab shows a user preset";
-    EXPECT_EQ (slots()[0], "Mine");
+    EXPECT_EQ (slots()[1], "Mine");
 
     {
         KnurlProcessor other;
-        other.userPresets.presets.insert (0, preset ("From Two", 0));
+        other.deleteUserPreset (1000);
+        other.userPresets.presets.add (preset ("From Two", 0));
         ASSERT_TRUE (other.userPresets.save());
     }
-    EXPECT_EQ (browser->visiblePresets().size(), 1) << "not before the screen reopens";
+    EXPECT_EQ (browser->visiblePresets().size(), 2) << "not before the screen reopens";
 
     click (520.0f, Screen::stripY);
     openScreen();
     EXPECT_EQ (slots()[0], "From Two");
     EXPECT_EQ (slots()[1], "Mine");
-    EXPECT_EQ (processor->tabPreset[2], 1001) << "the tab follows its preset to its new place";
+    EXPECT_EQ (processor->tabPreset[2], 1000) << "the tab follows its preset to its new place";
 }
 
 TEST_F (Screen, SavingMergesWithDiskAndKeepsEveryTabOnItsPreset)
@@ -434,15 +435,15 @@ TEST_F (Screen, SavingMergesWithDiskAndKeepsEveryTabOnItsPreset)
     ASSERT_TRUE (browser->naming);
     {
         KnurlProcessor third;
-        third.userPresets.presets.insert (0, preset ("Theirs", 2));
+        third.userPresets.presets.add (preset ("Theirs", 2));
         ASSERT_TRUE (third.userPresets.save());
     }
     enter();
 
     const auto disk = onDisk();
     ASSERT_EQ (disk.presets.size(), 3);
-    EXPECT_EQ (disk.presets[0].name, "Theirs");
-    EXPECT_EQ (disk.presets[1].name, "Snappy");
+    EXPECT_EQ (disk.presets[0].name, "Snappy");
+    EXPECT_EQ (disk.presets[1].name, "Theirs");
     EXPECT_EQ (disk.presets[2].name, "Bus 1");
     EXPECT_EQ (processor->tabPreset[2], 1002);
     EXPECT_EQ (processor->presetNameFor (processor->tabPreset[1]), "Snappy");

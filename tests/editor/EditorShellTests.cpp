@@ -198,7 +198,7 @@ TEST_F (Editor, TimerTicksTheFaceAndClosingSwitchesListenOff)
     EXPECT_FALSE (processor.listen.load());
 }
 
-TEST_F (Editor, OneUsageSessionWhileAnyEditorIsOpen)
+TEST_F (Editor, ASecondEditorJoinsTheSessionAndClosingEitherEndsIt)
 {
     auto& service = kw::kit::telemetry::Service::shared().impl();
     ASSERT_FALSE (service.isSessionActive());
@@ -219,6 +219,18 @@ TEST_F (Editor, OneUsageSessionWhileAnyEditorIsOpen)
     EXPECT_EQ (countEvents ("knurl_session_ended"), ended + 1);
     second.reset();
     EXPECT_EQ (countEvents ("knurl_session_ended"), ended + 1);
+}
+
+TEST_F (Editor, UsageEventsCarryTheVersionHostsSee)
+{
+    const auto started = countEvents ("knurl_session_started");
+    const auto editor = open();
+    ASSERT_EQ (countEvents ("knurl_session_started"), started + 1);
+    juce::var last;
+    for (const auto& e : kw::kit::telemetry::Service::shared().impl().pendingEvents())
+        if (e["event"].toString() == "knurl_session_started")
+            last = e;
+    EXPECT_EQ (last["properties"]["product_version"].toString(), "1.1.0");
 }
 
 TEST_F (Editor, AboutBoxOpensFromTheFaceAndCloses)

@@ -46,6 +46,11 @@ kill "$pid"
 wait "$pid" || true
 INNER
 mkdir -p "$work/home"
+# The app is the product itself: in a build given a usage key it would report this run. The
+# user's own switch, off in this home, keeps it from sending anything.
+mkdir -p "$work/home/.config/Holmvane/telemetry"
+printf '{\n  "shareUsageData": false,\n  "installID": "%s",\n  "disclosureSeen": 1\n}\n' \
+  "$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')" >"$work/home/.config/Holmvane/telemetry/privacy.json"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/photograph.sh" "$app" "$work"
 
 read -r width height <"$work/size"

@@ -130,6 +130,22 @@ TEST_P (Hosted, ShowsItsNameAndParameters)
     }
 }
 
+TEST_P (Hosted, ReportsTheProductVersion)
+{
+    if (GetParam() == Format::vst3)
+    {
+        auto plugin = load (GetParam(), 48000.0, 512);
+        ASSERT_NE (plugin, nullptr);
+        EXPECT_EQ (plugin->getPluginDescription().version, "1.1.0");
+        return;
+    }
+    // JUCE's LV2 host reads no version; LV2 hosts take it from the bundle's description.
+    const auto description = juce::File (KNURL_LV2_PATH).getChildFile ("dsp.ttl").loadFileAsString();
+    EXPECT_TRUE (description.contains ("doap:revision \"1.1.0\""));
+    EXPECT_TRUE (description.contains ("lv2:minorVersion 1 ;"));
+    EXPECT_TRUE (description.contains ("lv2:microVersion 0 ;"));
+}
+
 TEST_P (Hosted, ReportsOneMillisecondOfLatency)
 {
     for (const auto& [rate, latency] : { std::pair { 48000.0, 48 }, std::pair { 44100.0, 44 } })

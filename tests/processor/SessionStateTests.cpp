@@ -60,15 +60,15 @@ protected:
 
     static void storeUserPresets (std::initializer_list<std::pair<const char*, int>> presets)
     {
-        knurl::UserPresets store;
+        juce::Array<knurl::UserPreset> list;
         for (const auto& [name, mode] : presets)
         {
             knurl::UserPreset p;
             p.name = name;
             p.mode = mode;
-            store.presets.add (p);
+            list.add (p);
         }
-        ASSERT_TRUE (store.save());
+        ASSERT_TRUE (knurl::UserPresets::writeFile (knurl::UserPresets::file(), list, {}));
     }
 };
 } // namespace

@@ -187,6 +187,53 @@ private:
     bool released = false, stopping = false;
 };
 
+/** A server on 127.0.0.1 that accepts every connection and then neither reads nor answers. */
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        if (! listener.createListener (0, "127.0.0.1"))
+            ADD_FAILURE() << "no listening socket";
+        thread = std::thread ([this] {
+            while (auto* client = listener.waitForNextConnection())
+            {
+                const std::lock_guard<std::mutex> g (mutex);
+                clients.emplace_back (client);
+            }
+        });
+    }
+
+    ~SilentServer()
+    {
+        listener.close();
+        thread.join();
+    }
+
+    juce::String url() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()); }
+
+    size_t connections() const
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return clients.size();
+    }
+
+private:
+    juce::StreamingSocket listener;
+    std::thread thread;
+    mutable std::mutex mutex;
+    std::vector<std::unique_ptr<juce::StreamingSocket>> clients;
+};
+
+/** How long a call took, in milliseconds. */
+template <typename Call>
+double millisecondsFor (Call&& call)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    call();
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
 juce::var parse (const juce::String& json) { return juce::JSON::parse (json); }
 
 juce::StringArray keysOf (const juce::var& object)
@@ -242,7 +289,7 @@ protected:
 
 TEST_F (TelemetryService, EventCarriesItsKeysAndPropertiesInOrder)
 {
-    Service service (Endpoint {});
+    Service service (Endpoint::recorder());
     service.startSession (testContext());
     service.featureUsed ("zoom", "150");
     service.presetLoaded ("Punchy Kick", true);
@@ -288,7 +335,7 @@ TEST_F (TelemetryService, EventCarriesItsKeysAndPropertiesInOrder)
 
 TEST_F (TelemetryService, SecondSessionStartChangesNothingAndEndIsCountedOnce)
 {
-    Service service (Endpoint {});
+    Service service (Endpoint::recorder());
     service.startSession (testContext());
     const auto id = service.impl().currentSessionId();
     service.startSession (testContext());
@@ -311,7 +358,7 @@ TEST_F (TelemetryService, SecondSessionStartChangesNothingAndEndIsCountedOnce)
 
 TEST_F (TelemetryService, CrumbsSkipRepeatsAndKeepTheLatestForty)
 {
-    Service service (Endpoint {});
+    Service service (Endpoint::recorder());
     service.startSession (testContext());
     service.viewOpened ("presets");
     service.viewOpened ("presets");
@@ -372,7 +419,7 @@ TEST_F (TelemetryService, TimestampIsLocalTimeWithItsUtcOffset)
         SCOPED_TRACE (c.zone);
         setenv ("TZ", c.zone, 1);
         tzset();
-        Service service (Endpoint {});
+        Service service (Endpoint::recorder());
         const auto before = juce::Time::getCurrentTime();
         service.impl().capture ("tick");
         const auto stamp = service.impl().pendingEvents()[0]["timestamp"].toString();
@@ -395,7 +442,7 @@ TEST_F (TelemetryService, TimestampIsLocalTimeWithItsUtcOffset)
 
 TEST_F (TelemetryService, QueueDropsItsOldestBeyond2000EventsOrAMegabyte)
 {
-    Service service (Endpoint {});
+    Service service (Endpoint::recorder());
     auto& impl = service.impl();
     for (int i = 0; i < 2001; ++i)
         impl.capture ("test_event", { { "n", i } });
@@ -410,7 +457,7 @@ TEST_F (TelemetryService, QueueDropsItsOldestBeyond2000EventsOrAMegabyte)
         sum += juce::JSON::toString (e, true).getNumBytesAsUTF8();
     EXPECT_EQ (impl.pendingBytes(), sum);
 
-    Service heavy (Endpoint {});
+    Service heavy (Endpoint::recorder());
     const auto padding = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 5000); // 10 kB of UTF-8
     for (int i = 0; i < 150; ++i)
         heavy.impl().capture ("big_event", { { "n", i }, { "pad", padding } });
@@ -563,64 +610,95 @@ TEST_F (TelemetryService, SharingOffSendsNothingAndTheQueueStaysBounded)
     EXPECT_EQ (events.getLast()["event"].toString(), "knurl_session_ended");
 }
 
-TEST_F (TelemetryService, WithoutAKeyNothingIsEverSent)
+TEST_F (TelemetryService, WithoutAKeyNothingIsKeptOrSent)
 {
     TestServer server;
-    Service service ({ "", server.url(), 10, 2000 });
-    service.startSession (testContext());
-    service.viewOpened ("presets");
-    EXPECT_FALSE (service.impl().isWorkerRunning());
-    service.impl().drain();
-    service.endSession();
+    for (const auto& endpoint : { Endpoint { "", server.url(), 10, 2000 }, Endpoint { "phc_test_key", "", 10, 2000 }, Endpoint {} })
+    {
+        Service service (endpoint);
+        service.startSession (testContext());
+        service.viewOpened ("presets");
+        service.featureUsed ("listen", "on");
+        service.impl().drain();
+        service.endSession();
+        EXPECT_FALSE (service.impl().isWorkerRunning());
+        EXPECT_TRUE (service.impl().pendingEvents().isEmpty());
+        EXPECT_TRUE (service.impl().recentCrumbs().isEmpty());
+    }
     EXPECT_TRUE (server.requests().empty());
-    EXPECT_EQ (service.impl().pendingEvents().size(), 3);
 }
 
-TEST_F (TelemetryService, NeverChosenSharesAndSessionEndSendsAndStopsTheWorker)
+TEST_F (TelemetryService, TheTestsOwnServiceRecordsButNeverSends)
+{
+    // Whatever key and host the build was given: see the tests' main.
+    auto& shared = Service::shared().impl();
+    EXPECT_FALSE (shared.sends());
+    const auto before = shared.pendingEvents().size();
+    shared.capture ("test_event");
+    EXPECT_EQ (shared.pendingEvents().size(), before + 1);
+    EXPECT_FALSE (shared.isWorkerRunning());
+}
+
+TEST_F (TelemetryService, SessionEndHasTheWorkerSendTheRestOnceAndStop)
 {
     TestServer server;
+    server.holdNext (1);
     Service service (endpointFor (server, 60000));
     auto& impl = service.impl();
     service.startSession (testContext());
     EXPECT_TRUE (impl.isWorkerRunning()) << "the first event starts the worker when sharing was never chosen";
-    ASSERT_TRUE (server.waitForRequests (1));
-    EXPECT_EQ (batchOf (server.requests()[0])[0]["event"].toString(), "knurl_session_started");
+    ASSERT_TRUE (server.waitForRequests (1)); // the worker's first batch, not yet answered
 
     service.viewOpened ("presets");
     service.endSession();
+    EXPECT_EQ (server.requests().size(), 1u) << "the session's end leaves the sending to the worker";
+    server.release();
+
+    ASSERT_TRUE (server.waitForRequests (2));
+    for (int i = 0; i < 500 && impl.isWorkerRunning(); ++i)
+        juce::Thread::sleep (10);
     EXPECT_FALSE (impl.isWorkerRunning());
     const auto requests = server.requests();
-    ASSERT_EQ (requests.size(), 2u) << "one last send, on the calling thread";
+    ASSERT_EQ (requests.size(), 2u) << "one last send, no batch twice";
+    ASSERT_EQ (batchOf (requests[0]).size(), 1);
+    EXPECT_EQ (batchOf (requests[0])[0]["event"].toString(), "knurl_session_started");
     const auto last = batchOf (requests[1]);
     ASSERT_EQ (last.size(), 2);
     EXPECT_EQ (last[0]["event"].toString(), "view_opened");
     EXPECT_EQ (last[1]["event"].toString(), "knurl_session_ended");
     EXPECT_EQ (impl.pendingEvents().size(), 0);
+
+    // The next session starts the worker again.
+    service.startSession (testContext());
+    ASSERT_TRUE (server.waitForRequests (3));
+    EXPECT_EQ (batchOf (server.requests()[2])[0]["event"].toString(), "knurl_session_started");
 }
 
-TEST_F (TelemetryService, SessionEndDoesNotWaitLongerThanTwoSecondsForAStuckWorker)
+TEST_F (TelemetryService, SessionEndReturnsAtOnceWhateverTheNetworkDoes)
 {
-    TestServer server;
-    server.holdNext (1);
-    Service service ({ "phc_test_key", server.url(), 60000, 10000 });
-    auto& impl = service.impl();
-    service.startSession (testContext());
-    ASSERT_TRUE (server.waitForRequests (1)); // the worker's request hangs
-
-    service.endSession();
-    // The worker's request was cancelled; the last send carried everything instead.
-    const auto requests = server.requests();
-    ASSERT_EQ (requests.size(), 2u);
-    const auto last = batchOf (requests[1]);
-    ASSERT_EQ (last.size(), 2);
-    EXPECT_EQ (last[0]["event"].toString(), "knurl_session_started");
-    EXPECT_EQ (last[1]["event"].toString(), "knurl_session_ended");
-    EXPECT_EQ (impl.pendingEvents().size(), 0);
-
-    for (int i = 0; i < 500 && impl.isWorkerRunning(); ++i)
+    // A server that takes the connection and never says a word: the worker's requests hang.
+    SilentServer server;
+    auto service = std::make_unique<Service> (Endpoint { "phc_test_key", server.url(), 60000, 10000 });
+    service->startSession (testContext());
+    for (int i = 0; i < 500 && server.connections() == 0; ++i)
         juce::Thread::sleep (10);
-    EXPECT_FALSE (impl.isWorkerRunning());
-    server.release();
+    ASSERT_EQ (server.connections(), 1u);
+
+    service->viewOpened ("presets");
+    // A liveness bound with a wide margin: it used to take two seconds and then the whole request.
+    EXPECT_LT (millisecondsFor ([&] { service->endSession(); }), 200.0);
+    EXPECT_EQ (service->impl().pendingEvents().size(), 3) << "unanswered, so nothing is dropped";
+
+    // A session that starts and ends again meanwhile does not wait either.
+    EXPECT_LT (millisecondsFor ([&] {
+                   service->startSession (testContext());
+                   service->endSession();
+               }),
+               200.0);
+
+    // Going away (the process ending) cancels the hanging request.
+    auto gone = std::async (std::launch::async, [&service] { service.reset(); });
+    EXPECT_EQ (gone.wait_for (std::chrono::seconds (10)), std::future_status::ready);
 }
 
 TEST_F (TelemetryService, CaptureFromManyThreadsWhileTheWorkerSendsDeliversEachEventOnce)

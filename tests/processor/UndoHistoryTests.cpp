@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 using kwcore::app::UndoHistory;
 
 namespace
@@ -32,7 +35,8 @@ struct Plain
     }
 };
 
-/** A processor whose undo clock the test moves; ticks as its timer would. */
+/** A processor whose undo clock the test moves; ticks as its timer would, through the
+    processor's own tick, which skips the snapshot while nothing can have changed. */
 struct Editing
 {
     KnurlProcessor p;
@@ -41,7 +45,7 @@ struct Editing
     Editing()
     {
         p.history.clock = [this] { return now; };
-        p.history.tick(); // the baseline, as the first timer tick stores it
+        p.tickHistory(); // the baseline, as the first timer tick stores it
     }
 
     float value (const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
@@ -65,12 +69,34 @@ struct Editing
         for (double t = 0.033; t <= seconds + 1e-9; t += 0.033)
         {
             now += 0.033;
-            p.history.tick();
+            p.tickHistory();
         }
     }
 
     size_t steps() const { return p.history.undoStack.size(); }
+
+    /** The snapshot of the state as it is now: the XML text of the state without the editor settings. */
+    std::string snapshot() { return p.stateTree (false).createXml()->toString().toStdString(); }
+
+    /** Counts the snapshots the history takes from now on. */
+    int& countCaptures()
+    {
+        auto inner = p.history.capture;
+        p.history.capture = [this, inner] { ++captures; return inner(); };
+        return captures;
+    }
+
+    int captures = 0;
 };
+
+knurl::UserPreset userPreset (const char* name, int mode, float attack)
+{
+    knurl::UserPreset u;
+    u.name = name;
+    u.mode = mode;
+    u.attack = attack;
+    return u;
+}
 } // namespace
 
 TEST (UndoHistory, StepsUndoAndRedo)
@@ -243,6 +269,110 @@ TEST (Undo, HostAutomationIsNeverAStep)
     e.p.history.undo(); // back to before the click, which also drops the automated change
     EXPECT_EQ (e.value ("gain"), 0.0f);
     EXPECT_EQ (e.value ("busAttack"), 34.0f);
+}
+
+TEST (Undo, AnIdleInstanceTakesNoSnapshots)
+{
+    Editing e;
+    e.write ("bypass", 0.0f); // the framework reports a parameter's first setting, changed or not
+    e.pass (0.5);
+    const auto& captures = e.countCaptures();
+    e.pass (10.0);
+    EXPECT_EQ (captures, 0);
+
+    // A host that sets a parameter to the value it has, on the audio thread, every block (JUCE's
+    // LV2 wrapper does so with bypass) changes nothing.
+    std::thread ([&e] {
+        for (int i = 0; i < 100; ++i)
+            e.write ("bypass", 0.0f);
+    }).join();
+    e.pass (1.0);
+    EXPECT_EQ (captures, 0);
+
+    e.write ("gain", 2.0f); // seen, adopted, and then quiet again
+    e.pass (0.5);
+    EXPECT_GE (captures, 1);
+    EXPECT_EQ (e.p.history.current, e.snapshot());
+    const auto after = captures;
+    e.pass (10.0);
+    EXPECT_EQ (captures, after);
+}
+
+TEST (Undo, EveryUnreportedChangeMovesTheBaselineAtTheNextTick)
+{
+    // Idle ticks skip the snapshot; none of these may then be missed or become a step.
+    const struct
+    {
+        const char* what;
+        std::function<void (Editing&)> change;
+    } cases[] = {
+        { "automation set on another thread", [] (Editing& e) { std::thread ([&e] { e.write ("gain", -4.0f); }).join(); } },
+        { "a host state restore",
+          [] (Editing& e)
+          {
+              Editing other;
+              other.write ("busAttack", 12.0f);
+              juce::MemoryBlock saved;
+              other.p.getStateInformation (saved);
+              e.p.setStateInformation (saved.getData(), (int) saved.getSize());
+          } },
+        { "a child added to the parameter tree",
+          [] (Editing& e) { e.p.parameters.state.appendChild (juce::ValueTree ("EXTRA"), nullptr); } },
+        { "the Bus tab's user preset renamed", [] (Editing& e) { e.p.userPresets.presets.getReference (0).name = "Yours Now"; } },
+        { "the Bus tab's user preset gone", [] (Editing& e) { e.p.userPresets.presets.clear(); } },
+        { "another user preset at the Bus tab's position",
+          [] (Editing& e) { e.p.userPresets.presets.insert (0, userPreset ("Other", 2, 30.0f)); } },
+        { "the Kick tab set to another preset", [] (Editing& e) { e.p.tabPreset[0] = 1; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Editing e;
+        e.p.userPresets.presets.add (userPreset ("Mine", 2, 30.0f));
+        e.click ("busMojo", 10.0f);
+        e.pass (0.5);
+        e.p.applyPreset (knurl::kUserPresetBase); // unreported: the Bus tab shows "Mine"
+        e.pass (0.5);
+        ASSERT_EQ (e.p.history.current, e.snapshot());
+        ASSERT_EQ (e.steps(), 1u);
+
+        c.change (e);
+        const auto changed = e.snapshot();
+        ASSERT_NE (changed, e.p.history.current);
+        e.pass (0.033);
+        EXPECT_EQ (e.p.history.current, changed);
+        EXPECT_EQ (e.steps(), 1u);
+        EXPECT_TRUE (e.p.history.redoStack.empty());
+    }
+}
+
+TEST (Undo, AnUndoThatDoesNotReadBackAsItsSnapshotIsAdoptedAsItIs)
+{
+    // "Mine" sounds exactly like the start preset, so the steps below change only the name shown.
+    Editing e;
+    auto mine = knurl::UserPreset::from (knurl::kPresets[knurl::kTabStartPreset[2]]);
+    mine.name = "Mine";
+    e.p.userPresets.presets.add (mine);
+    const auto start = e.snapshot();
+    e.p.noteEdit();
+    e.p.applyPreset (knurl::kUserPresetBase);
+    e.pass (0.5);
+    e.p.noteEdit();
+    e.p.applyPreset (knurl::kTabStartPreset[2]);
+    e.pass (0.5);
+    ASSERT_EQ (e.steps(), 2u);
+
+    // Undo brings back a snapshot naming "Mine", which is gone: restoring it changes nothing,
+    // and what the instance now holds is the start state, not that snapshot.
+    e.p.userPresets.presets.clear();
+    e.p.history.undo();
+    ASSERT_EQ (e.snapshot(), start);
+    ASSERT_NE (e.p.history.current, start);
+    e.pass (0.033);
+    EXPECT_EQ (e.p.history.current, start);
+    EXPECT_EQ (e.steps(), 1u);
+    EXPECT_EQ (e.p.history.redoStack.size(), 1u);
 }
 
 TEST (Undo, AHostRestoreIsNeverAStep)

@@ -1,12 +1,15 @@
 #include "Fixtures.h"
 
 #include <PluginProcessor.h>
+#include <PresetExchange.h>
 #include <UserPresets.h>
 #include <XmlText.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <set>
 #include <sys/resource.h>
 
 using knurl::UserPreset;
@@ -363,4 +366,122 @@ TEST_F (UserPresetStore, TwoProcessorsShareTheFile)
     EXPECT_EQ (second.tabPreset[1], 1000);
     EXPECT_EQ (second.parameters.getRawParameterValue ("snareAttack")->load(), 61.0f);
     EXPECT_EQ (second.parameters.getRawParameterValue ("mode")->load(), 1.0f);
+}
+
+namespace
+{
+/** What a preset file holds, as sets: "mode:name" of each preset, and the favourite keys. */
+struct Contents
+{
+    std::set<juce::String> presets, keys;
+    bool operator== (const Contents& o) const { return presets == o.presets && keys == o.keys; }
+};
+
+Contents contentsOf (const UserPresets& store)
+{
+    Contents c;
+    for (const auto& p : store.presets)
+        c.presets.insert (juce::String (p.mode) + ":" + p.name);
+    for (const auto& k : store.favourites)
+        c.keys.insert (k);
+    return c;
+}
+
+std::ostream& operator<< (std::ostream& os, const Contents& c)
+{
+    os << "presets {";
+    for (const auto& p : c.presets)
+        os << " " << p;
+    os << " } keys {";
+    for (const auto& k : c.keys)
+        os << " " << k;
+    return os << " }";
+}
+
+/** One instance's change to the shared store, made as the preset screen makes it, on the
+    instance's own copy however old; and what it should leave in the file. Each instance
+    changes presets of its own, named after it ("A" or "B"). */
+struct Change
+{
+    const char* name;
+    std::function<void (KnurlProcessor&, const juce::String& who)> make;
+    std::function<void (Contents&, const juce::String& who)> expect;
+};
+
+int positionOf (const KnurlProcessor& p, int mode, const juce::String& name) { return p.userPresets.find (mode, name); }
+} // namespace
+
+TEST_F (UserPresetStore, ChangesFromTwoInstancesBothReachTheFile)
+{
+    const Change changes[] = {
+        { "save",
+          [] (KnurlProcessor& p, const juce::String& who)
+          {
+              p.userPresets.presets.add (preset ("Saved " + who, 1, 12.0f));
+              EXPECT_TRUE (p.saveUserPresets());
+          },
+          [] (Contents& c, const juce::String& who) { c.presets.insert ("1:Saved " + who); } },
+        { "star",
+          [] (KnurlProcessor& p, const juce::String& who)
+          {
+              p.userPresets.favourites.add ("U:2:Plain " + who);
+              EXPECT_TRUE (p.saveUserPresets());
+          },
+          [] (Contents& c, const juce::String& who) { c.keys.insert ("U:2:Plain " + who); } },
+        { "unstar",
+          [] (KnurlProcessor& p, const juce::String& who)
+          {
+              p.userPresets.favourites.removeString ("U:2:Starred " + who);
+              EXPECT_TRUE (p.saveUserPresets());
+          },
+          [] (Contents& c, const juce::String& who) { c.keys.erase ("U:2:Starred " + who); } },
+        { "rename",
+          [] (KnurlProcessor& p, const juce::String& who)
+          {
+              p.userPresets.rename (positionOf (p, 0, "Keep " + who), "Renamed " + who);
+              EXPECT_TRUE (p.saveUserPresets());
+          },
+          [] (Contents& c, const juce::String& who)
+          {
+              c.presets.erase ("0:Keep " + who);
+              c.presets.insert ("0:Renamed " + who);
+          } },
+        { "delete",
+          [] (KnurlProcessor& p, const juce::String& who)
+          { EXPECT_TRUE (p.deleteUserPreset (knurl::kUserPresetBase + positionOf (p, 1, "Drop " + who))); },
+          [] (Contents& c, const juce::String& who) { c.presets.erase ("1:Drop " + who); } },
+        { "import",
+          [] (KnurlProcessor& p, const juce::String& who)
+          {
+              const auto file = folder().getSiblingFile ("import-" + who + ".xml");
+              ASSERT_TRUE (UserPresets::writeFile (file, { preset ("Imported " + who, 0), preset ("Keep " + who, 0) }, {}));
+              EXPECT_EQ (knurl::exchange::importInto (p.userPresets, file, [&p] { return p.saveUserPresets(); }), "imported 1 sound");
+              file.deleteFile();
+          },
+          [] (Contents& c, const juce::String& who) { c.presets.insert ("0:Imported " + who); } },
+    };
+
+    for (const auto& first : changes)
+        for (const auto& second : changes)
+        {
+            SCOPED_TRACE (juce::String (first.name) + " in A, then " + second.name + " in B, each on its own old copy");
+            folder().deleteRecursively();
+            juce::Array<UserPreset> start;
+            for (const juce::String who : { "A", "B" })
+                start.add (preset ("Keep " + who, 0), preset ("Drop " + who, 1), preset ("Starred " + who, 2), preset ("Plain " + who, 2));
+            ASSERT_TRUE (UserPresets::writeFile (UserPresets::file(), start, { "U:2:Starred A", "F:Kick Punch", "U:2:Starred B" }));
+
+            KnurlProcessor a, b;
+            auto expected = contentsOf (a.userPresets);
+            first.make (a, "A");
+            first.expect (expected, "A");
+            second.make (b, "B");
+            second.expect (expected, "B");
+
+            UserPresets disk;
+            disk.load();
+            EXPECT_EQ (contentsOf (disk), expected);
+            a.reloadUserPresets(); // as its preset screen does when it opens
+            EXPECT_EQ (contentsOf (a.userPresets), expected);
+        }
 }

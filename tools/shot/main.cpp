@@ -7,6 +7,7 @@
 #include <PluginProcessor.h>
 #include <Theme.h>
 #include <Type.h>
+#include <kit/telemetry/Service.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -134,6 +135,9 @@ int main (int argc, char* argv[])
     setenv ("HOME", home, 1);
     unsetenv ("XDG_CONFIG_HOME"); // it would move the per-user folder out of the private home
     unsetenv ("XDG_DATA_HOME");
+
+    // A picture is no use of the product: it sends no usage events, whatever the build.
+    kw::kit::telemetry::Service::configureShared ({});
 
     int result = 0;
     {
