@@ -6,6 +6,8 @@
 #include "DrumPlayback.h"
 #include "Quickest.h"
 
+#include <PluginProcessor.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
@@ -31,7 +33,23 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& uri, juce::
     return format.createInstanceFromDescription (*found[0], rate, block, error);
 }
 
-void runHosted (benchmark::State& state, const juce::String& uri)
+/** A sound of KNURL's as every parameter's value (0 … 1) by name: a tab's start
+    preset in a character. The host sets them as it would automate them. */
+using Sound = std::vector<std::pair<juce::String, float>>;
+
+Sound soundOf (int tab, int character)
+{
+    KnurlProcessor processor;
+    processor.applyPreset (knurl::kTabStartPreset[tab]);
+    auto* algorithm = processor.parameters.getParameter ("algorithm");
+    algorithm->setValueNotifyingHost (algorithm->convertTo0to1 ((float) character));
+    Sound sound;
+    for (auto* parameter : processor.getParameters())
+        sound.emplace_back (parameter->getName (100), parameter->getValue());
+    return sound;
+}
+
+void runHosted (benchmark::State& state, const juce::String& uri, const Sound& sound)
 {
     juce::String error;
     auto plugin = load (uri, error);
@@ -40,6 +58,10 @@ void runHosted (benchmark::State& state, const juce::String& uri)
         state.SkipWithError ((error.isEmpty() ? "could not load " + uri : error).toRawUTF8());
         return;
     }
+    for (const auto& [name, value] : sound)
+        for (auto* parameter : plugin->getParameters())
+            if (parameter->getName (100) == name)
+                parameter->setValueNotifyingHost (value);
     // Every bus connected: JUCE 7.0.5's LV2 host reads each declared input port.
     plugin->enableAllBuses();
     plugin->prepareToPlay (rate, block);
@@ -51,9 +73,9 @@ void runHosted (benchmark::State& state, const juce::String& uri)
     plugin->releaseResources();
 }
 
-void add (const std::string& name, const juce::String& uri)
+void add (const std::string& name, const juce::String& uri, Sound sound = {})
 {
-    benchmark::RegisterBenchmark (("HostedLV2/" + name).c_str(), [uri] (benchmark::State& state) { runHosted (state, uri); })
+    benchmark::RegisterBenchmark (("HostedLV2/" + name).c_str(), [uri, sound] (benchmark::State& state) { runHosted (state, uri, sound); })
         ->Unit (benchmark::kMicrosecond)
         ->ComputeStatistics ("min", quickest);
 }
@@ -61,7 +83,13 @@ void add (const std::string& name, const juce::String& uri)
 
 void registerHostedBenchmarks (const std::vector<std::string>& others)
 {
+    // A new instance's sound, then each tab's start preset in each character.
     add ("KNURL", KNURL_LV2_URI);
+    static const char* const tabs[] { "Kick", "Snare", "Bus" };
+    static const char* const characters[] { "Classic", "Natural", "Smooth" };
+    for (int tab = 0; tab < 3; ++tab)
+        for (int character = 0; character < 3; ++character)
+            add (std::string ("KNURL/") + tabs[tab] + "/" + characters[character], KNURL_LV2_URI, soundOf (tab, character));
     for (const auto& uri : others)
         add (uri, uri);
 }

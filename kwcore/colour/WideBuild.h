@@ -4,7 +4,9 @@
     wide one for processors with AVX2 and FMA, chosen at run time. The wide build
     is the same source compiled for more instructions: flatten pulls everything
     that the loop calls into it, so nothing compiled for AVX2 is shared with the
-    baseline. Elsewhere there is only the baseline. */
+    baseline. No floating-point contraction (kwcore's -ffp-contract=off): both
+    builds round every operation alike and render the same audio to the bit.
+    Elsewhere there is only the baseline. */
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(KWCORE_SCALAR_LANES)
  #define KWCORE_WIDE_BUILD 1
  #define KWCORE_WIDE_TARGET __attribute__ ((target ("avx2,fma"), flatten))
