@@ -8,25 +8,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 enum class Format { vst3, lv2 };
 
-std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate, int block)
+/** Loads the plug-in from its bundle: the built one unless another is given. */
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate, int block, juce::File bundle = {})
 {
     juce::OwnedArray<juce::PluginDescription> found;
     std::unique_ptr<juce::AudioPluginFormat> host;
     if (format == Format::vst3)
     {
         host = std::make_unique<juce::VST3PluginFormat>();
-        host->findAllTypesForFile (found, KNURL_VST3_PATH);
+        host->findAllTypesForFile (found, bundle == juce::File() ? KNURL_VST3_PATH : bundle.getFullPathName());
     }
     else
     {
         host = std::make_unique<juce::LV2PluginFormat>();
         // Scanning the bundle's folder makes it known; the search also lists every
         // LV2 plug-in installed on the machine, so take ours by its URI.
-        const juce::File bundle (KNURL_LV2_PATH);
+        if (bundle == juce::File())
+            bundle = juce::File (KNURL_LV2_PATH);
         host->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
         host->findAllTypesForFile (found, KNURL_LV2_URI);
     }
@@ -370,5 +374,37 @@ TEST_P (Hosted, SessionStateComesBackInANewInstance)
         const auto text = juce::String::fromUTF8 (static_cast<const char*> (inner.getData()) + 8, (int) inner.getSize() - 8);
         for (int tab = 0; tab < 3; ++tab)
             EXPECT_TRUE (text.contains (local.presetNameFor (local.tabPreset[tab]))) << tab;
+    }
+}
+
+TEST (PackagedPlugins, LoadFromTheDebianPackage)
+{
+    // package-test.sh extracts knurl_<version>_amd64.deb into a scratch root (dpkg -x) and runs this.
+    const auto* root = std::getenv ("KNURL_PACKAGE_ROOT");
+    if (root == nullptr)
+        GTEST_SKIP() << "run by the package test (KNURL_PACKAGE_ROOT names the extracted package)";
+
+    const juce::File usrLib = juce::File (root).getChildFile ("usr/lib");
+    for (const auto& [format, bundle] : { std::pair { Format::vst3, usrLib.getChildFile ("vst3/KNURL.vst3") },
+                                          std::pair { Format::lv2, usrLib.getChildFile ("lv2/KNURL.lv2") } })
+    {
+        ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+        auto plugin = load (format, 48000.0, 512, bundle);
+        ASSERT_NE (plugin, nullptr) << formatName (format) << " from " << bundle.getFullPathName();
+        int known = 0;
+        for (int i = 0; i < 23; ++i)
+            known += hostedParameter (*plugin, format, i) != nullptr ? 1 : 0;
+        EXPECT_EQ (known, 23) << formatName (format);
+        if (format == Format::vst3)
+        {
+            // (JUCE's host names an LV2 by its URI alone, so only the VST3 shows where it came from.)
+            EXPECT_TRUE (juce::File (plugin->getPluginDescription().fileOrIdentifier).isAChildOf (juce::File (root)))
+                << plugin->getPluginDescription().fileOrIdentifier;
+            EXPECT_EQ (plugin->getParameters().size(), 23);
+        }
+
+        prepareLikeAHost (*plugin, 48000.0, 512);
+        EXPECT_EQ (plugin->getLatencySamples(), 48) << formatName (format);
+        plugin->releaseResources();
     }
 }
