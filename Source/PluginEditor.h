@@ -12,7 +12,9 @@ class KnurlProcessor;
 
 /**
     The plug-in window: the Face and the About box on a 560 × 475 design canvas that is scaled
-    as a whole with the window (75 to 200 %, the zoom saved with the session as "zoom").
+    as a whole with the window (75 to 200 %, the zoom saved with the session as "zoom"). Whatever
+    size the host gives, the whole canvas shows: it fits both dimensions, centred, and the margin
+    shows the background.
     Drives the Face every 33 ms, takes undo and redo keys, and opens and closes the usage session.
 */
 class KnurlEditor : public juce::AudioProcessorEditor, private juce::Timer
@@ -37,7 +39,11 @@ private:
     void timerCallback() override;
     void showAbout();
     void hideAbout();
-    void applyScale (double scale);
+    /** Scales the canvas and centres it in the window. */
+    void placeCanvas (double scale);
+    /** The largest scale at which the whole canvas fits the window. */
+    double fittingScale() const;
+    void askHostForCanvasShape();
 
     KnurlProcessor& processor;
     juce::SharedResourcePointer<knurl::ui::Resources> resources; // first: it installs the typeface
@@ -46,6 +52,7 @@ private:
     knurl::ui::Face face;
     knurl::ui::AboutBox about;
     bool settingBounds = false; // set while the editor sizes itself, so resized() stores nothing
+    int shapeRequestTicks = 0;  // LV2: timer ticks left until the host is asked for the canvas's shape
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnurlEditor)
 };

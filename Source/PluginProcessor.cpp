@@ -145,7 +145,13 @@ void KnurlProcessor::editEnded() { history.endGesture(); }
 
 juce::AudioProcessorParameter* KnurlProcessor::getBypassParameter() const
 {
-    return parameters.getParameter (knurl::id::bypass);
+    return wrapperType == wrapperType_LV2 ? nullptr : parameters.getParameter (knurl::id::bypass);
+}
+
+void KnurlProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedValueSetter<bool> bypassed (hostBypassed, true);
+    processBlock (buffer, midi);
 }
 
 juce::AudioProcessorEditor* KnurlProcessor::createEditor() { return new KnurlEditor (*this); }

@@ -38,12 +38,21 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
+    /** "bypass", except in the LV2 build: JUCE 7.0.5's LV2 wrapper would write the host's enable
+        port into that parameter on every block, which overrides the user's own bypass and sends
+        the host a change message per block. There the host bypasses through processBlockBypassed. */
     juce::AudioProcessorParameter* getBypassParameter() const override;
+    /** The host's own bypass: the chain keeps running and fades to the dry signal, delayed by the
+        same latency, just as the "bypass" parameter does. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override { return 1; }
+    /** One nameless program; none in the LV2 build, whose bundle would list it in the host's preset
+        menu as an entry without a name (the presets live in the editor's browser). */
+    int getNumPrograms() override { return wrapperType == wrapperType_LV2 ? 0 : 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
@@ -220,6 +229,7 @@ private:
     void runBypass (float* const* channels, int n, int numSamples);
 
     Raw raw;
+    bool hostBypassed = false; // audio thread: set while processBlockBypassed runs the chain
     double sampleRate = 48000.0;
     int lookahead = 48;
 

@@ -163,7 +163,7 @@ void KnurlProcessor::updateSmootherTargets()
     retarget (outputGain, juce::Decibels::decibelsToGain (raw.gain->load()));
     retarget (listenAmount, listen.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
     retarget (clipAmount, knurl::isOn (raw.softClip->load()) ? 1.0f : 0.0f);
-    retarget (bypassAmount, knurl::isOn (raw.bypass->load()) ? 1.0f : 0.0f);
+    retarget (bypassAmount, knurl::isOn (raw.bypass->load()) || hostBypassed ? 1.0f : 0.0f);
 }
 
 //==============================================================================

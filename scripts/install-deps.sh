@@ -12,6 +12,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter xvfb xauth x11-utils imagemagick
   clang libclang-rt-14-dev
+  # pluginval's build (JUCE's LADSPA host), the DAW tests (Ardour 7, their WAV checks), and the
+  # install and package tests (dpkg-shlibdeps, the menu entry's and the manual page's checks)
+  ladspa-sdk ardour python3 dpkg-dev desktop-file-utils man-db
 )
 
 missing=()

@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
+# The built VST3 through pluginval at strictness 10, editor tests included (about a minute to
+# build the tool on a clean clone, seconds after that; the validation itself takes 15 s).
+./scripts/pluginval.sh
+
 # The audition player's thread races once more under ThreadSanitizer: a small build of its own
 # (the player and the synthesis, no JUCE) that adds about half a minute.
 tsan_dir=${KNURL_TSAN_BUILD_DIR:-build-tsan}

@@ -3,6 +3,7 @@
 
 #include <PluginEditor.h>
 #include <PluginProcessor.h>
+#include <Theme.h>
 #include <kit/telemetry/Service.h>
 
 namespace
@@ -108,32 +109,44 @@ TEST_F (Editor, ReopensAfterASessionRoundTripAtTheSameSize)
     EXPECT_FLOAT_EQ (editor.getScale(), 1.5f);
 }
 
-TEST_F (Editor, ResizingScalesTheCanvasFromTheWidth)
+TEST_F (Editor, ResizingFitsTheWholeCanvasInBothDimensions)
 {
     const auto editor = open();
 
+    // Hosts do not always keep to the aspect ratio: the canvas takes the largest scale at which
+    // it fits, centred on whole pixels. The stored zoom keeps to 75 … 200 %; the canvas itself
+    // shrinks further rather than lose its edges, and grows no further than 200 %.
     struct Case
     {
-        int width, zoom;
+        int width, height, zoom;
         float scale;
     };
     const Case cases[] = {
-        { 400, 75, 0.75f },   // below the minimum: the canvas stays at 75 %
-        { 1200, 200, 2.0f },  // above the maximum
-        { 840, 150, 1.5f },
-        { 623, 111, 623.0f / 560.0f },
-        { 434, 78, 434.0f / 560.0f }, // 77.5: ties go to even
-        { 462, 82, 462.0f / 560.0f }, // 82.5
+        { 840, 713, 150, 1.5f },
+        { 623, 528, 111, 528.0f / 475.0f },   // the height is the tighter one by a hair
+        { 434, 500, 78, 434.0f / 560.0f },    // 77.5: ties go to even
+        { 462, 500, 82, 462.0f / 560.0f },    // 82.5
+        { 840, 720, 150, 1.5f },              // a little too tall: bands above and below
+        { 1000, 600, 126, 600.0f / 475.0f },  // far too wide: the height decides
+        { 600, 900, 107, 600.0f / 560.0f },   // far too tall
+        { 400, 339, 75, 339.0f / 475.0f },    // below the minimum: smaller, still whole
+        { 300, 200, 75, 200.0f / 475.0f },
+        { 1200, 1018, 200, 2.0f },            // above the maximum: 200 % in the middle
+        { 2400, 1000, 200, 2.0f },
     };
     for (const auto& c : cases)
     {
-        editor->setSize (c.width, (int) std::lround (c.width * 475.0 / 560.0));
-        EXPECT_EQ (zoom(), juce::var (c.zoom)) << c.width;
-        EXPECT_FLOAT_EQ (editor->getScale(), c.scale) << c.width;
-    }
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        editor->setSize (c.width, c.height);
+        EXPECT_EQ (zoom(), juce::var (c.zoom));
+        EXPECT_FLOAT_EQ (editor->getScale(), c.scale);
 
-    editor->setSize (400, 339);
-    EXPECT_EQ (canvasIn (*editor), juce::Rectangle<float> (0, 0, 420, 356.25f));
+        const auto canvas = canvasIn (*editor);
+        EXPECT_NEAR (canvas.getWidth(), 560.0f * c.scale, 1e-3f);
+        EXPECT_FLOAT_EQ (canvas.getX(), std::floor ((c.width - canvas.getWidth()) / 2.0f));
+        EXPECT_FLOAT_EQ (canvas.getY(), std::floor ((c.height - canvas.getHeight()) / 2.0f));
+        EXPECT_TRUE (juce::Rectangle<float> (0, 0, (float) c.width, (float) c.height).contains (canvas));
+    }
 
     // A host's constrained resize keeps to the limits and the aspect ratio.
     editor->setBoundsConstrained ({ 0, 0, 300, 254 });
@@ -143,6 +156,74 @@ TEST_F (Editor, ResizingScalesTheCanvasFromTheWidth)
     EXPECT_EQ (editor->getWidth(), 1120);
     EXPECT_NEAR (editor->getHeight(), 950, 1);
     EXPECT_EQ (zoom(), juce::var (200));
+}
+
+TEST_F (Editor, OddWindowSizesShowTheWholePanelOnTheBackground)
+{
+    const auto editor = open();
+
+    for (const auto& size : { juce::Point<int> (1000, 600), { 840, 720 }, { 500, 900 }, { 350, 260 } })
+    {
+        const auto name = juce::String (size.x) + "x" + juce::String (size.y);
+        SCOPED_TRACE (name);
+        editor->setSize (size.x, size.y);
+        const auto window = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        editortest::keep (window, "editor-window-" + name + ".png");
+
+        // Outside the canvas only the background shows.
+        const auto canvas = canvasIn (*editor).getSmallestIntegerContainer();
+        int stray = 0;
+        for (int y = 0; y < window.getHeight(); ++y)
+            for (int x = 0; x < window.getWidth(); ++x)
+                if (! canvas.contains (x, y) && editortest::argb (window, x, y) != ShaperColours::black)
+                    ++stray;
+        EXPECT_EQ (stray, 0);
+
+        // Inside it, the panel as the Face draws it at that scale, edges and bottom row included.
+        const auto scale = editor->getScale();
+        const auto panel = editor->getFace().createComponentSnapshot (editor->getFace().getLocalBounds(), true, scale);
+        double difference = 0.0;
+        for (int y = 0; y < panel.getHeight(); ++y)
+            for (int x = 0; x < panel.getWidth(); ++x)
+            {
+                const auto a = window.getPixelAt (canvas.getX() + x, canvas.getY() + y), b = panel.getPixelAt (x, y);
+                difference += std::abs (a.getBrightness() - b.getBrightness());
+            }
+        EXPECT_LT (difference / (panel.getWidth() * panel.getHeight()), 0.01) << "the window does not show the panel";
+    }
+}
+
+TEST_F (Editor, AsksAnLv2HostForTheCanvasShapeOnceItsResizingRests)
+{
+    // JUCE's LV2 wrapper forces the host's size on the editor and passes the editor's own
+    // resizes back to the host as requests: the editor takes any size, then asks for its shape.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    KnurlProcessor lv2;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    KnurlEditor editor (lv2);
+
+    editor.setBoundsConstrained ({ 0, 0, 1000, 600 });
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 1000, 600)) << "the host's size, as it came";
+    EXPECT_FLOAT_EQ (editor.getScale(), 600.0f / 475.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (700);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 707, 600));
+    EXPECT_FLOAT_EQ (canvasIn (editor).getX(), 0.0f);
+
+    // Below the smallest zoom it asks for the smallest window; above the largest, for the largest.
+    editor.setBoundsConstrained ({ 0, 0, 200, 150 });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (700);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 420, 356));
+    editor.setBoundsConstrained ({ 0, 0, 3000, 2000 });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (700);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 1120, 950));
+
+    // Other formats leave the window to the host: VST3 hosts learn the shape from the constrainer.
+    const auto vst3 = open();
+    vst3->setSize (1000, 600);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (700);
+    EXPECT_EQ (vst3->getBounds(), juce::Rectangle<int> (0, 0, 1000, 600));
+    ASSERT_NE (vst3->getConstrainer(), nullptr);
+    EXPECT_NEAR (vst3->getConstrainer()->getFixedAspectRatio(), 560.0 / 475.0, 1e-9);
 }
 
 TEST_F (Editor, UndoAndRedoKeys)

@@ -8,25 +8,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 enum class Format { vst3, lv2 };
 
-std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate, int block)
+/** Loads the plug-in from its bundle: the built one unless another is given. */
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate, int block, juce::File bundle = {})
 {
     juce::OwnedArray<juce::PluginDescription> found;
     std::unique_ptr<juce::AudioPluginFormat> host;
     if (format == Format::vst3)
     {
         host = std::make_unique<juce::VST3PluginFormat>();
-        host->findAllTypesForFile (found, KNURL_VST3_PATH);
+        host->findAllTypesForFile (found, bundle == juce::File() ? KNURL_VST3_PATH : bundle.getFullPathName());
     }
     else
     {
         host = std::make_unique<juce::LV2PluginFormat>();
         // Scanning the bundle's folder makes it known; the search also lists every
         // LV2 plug-in installed on the machine, so take ours by its URI.
-        const juce::File bundle (KNURL_LV2_PATH);
+        if (bundle == juce::File())
+            bundle = juce::File (KNURL_LV2_PATH);
         host->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
         host->findAllTypesForFile (found, KNURL_LV2_URI);
     }
@@ -190,6 +194,48 @@ TEST_P (Hosted, AcceptsMonoAndStereoWithAndWithoutSidechain)
     }
 }
 
+/** Runs a stereo signal through in 512-sample blocks (the sidechain silent), as a host plays it. */
+juce::AudioBuffer<float> playThrough (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input)
+{
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    juce::MidiBuffer midi;
+    const int channels = std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    for (int start = 0; start < input.getNumSamples(); start += 512)
+    {
+        juce::AudioBuffer<float> block (channels, 512);
+        block.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, start, 512);
+        plugin.processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, 512);
+    }
+    return output;
+}
+
+/** The largest difference between the output and the input 48 samples (1 ms) earlier, from a
+    point on: LV2 delivers parameter values with the first block, and switches glide over
+    10 to 15 ms, so the comparison starts after that. */
+float differenceFromDelayedInput (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int from = 2048)
+{
+    const int count = input.getNumSamples() - from;
+    juce::AudioBuffer<float> laterOut (2, count), laterIn (2, count);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        laterOut.copyFrom (ch, 0, output, ch, from, count);
+        laterIn.copyFrom (ch, 0, input, ch, from - 48, count);
+    }
+    return testsignals::maxDifference (laterOut, laterIn);
+}
+
+/** Counts the parameter changes a hosted plug-in reports to its host. */
+struct ChangeCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { names.add (juce::String (index)); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    juce::StringArray names;
+};
+
 TEST_P (Hosted, PassesAudioAlignedByItsLatency)
 {
     auto plugin = load (GetParam(), 48000.0, 512);
@@ -200,31 +246,73 @@ TEST_P (Hosted, PassesAudioAlignedByItsLatency)
     prepareLikeAHost (*plugin, 48000.0, 512);
 
     const auto input = testsignals::drumHits (2, 512 * 40, 48000.0);
-    juce::AudioBuffer<float> output (2, input.getNumSamples());
-    juce::MidiBuffer midi;
-    const int channels = std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
-    for (int start = 0; start < input.getNumSamples(); start += 512)
-    {
-        juce::AudioBuffer<float> block (channels, 512);
-        block.clear();
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, input, ch, start, 512);
-        plugin->processBlock (block, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, start, block, ch, 0, 512);
-    }
+    const auto output = playThrough (*plugin, input);
     plugin->releaseResources();
-    // LV2 delivers the parameter values with the first block, so Mix glides to 0
-    // over its 15 ms ramp there; compare after it.
-    const int from = 2048, count = input.getNumSamples() - from;
-    juce::AudioBuffer<float> laterOut (2, count), laterIn (2, count);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        laterOut.copyFrom (ch, 0, output, ch, from, count);
-        laterIn.copyFrom (ch, 0, input, ch, from - 48, count);
-    }
-    EXPECT_LT (testsignals::maxDifference (laterOut, laterIn), 1e-6f) << formatName (GetParam());
+    EXPECT_LT (differenceFromDelayedInput (output, input), 1e-6f) << formatName (GetParam());
     EXPECT_GT (testsignals::rms (output, 0, 0, output.getNumSamples()), 0.01);
+}
+
+TEST_P (Hosted, BypassedByTheHostPassesTheDrySignalAligned)
+{
+    // VST3 hosts switch the "bypass" parameter; LV2 hosts the bundle's enable port, which
+    // reaches KNURL as processBlockBypassed. Either way the chain fades to the dry signal,
+    // still delayed by the reported latency.
+    auto plugin = load (GetParam(), 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    auto* hostBypass = plugin->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    prepareLikeAHost (*plugin, 48000.0, 512);
+    hostBypass->setValueNotifyingHost (1.0f);
+
+    const auto input = testsignals::drumHits (2, 512 * 40, 48000.0);
+    const auto output = playThrough (*plugin, input);
+    EXPECT_LT (differenceFromDelayedInput (output, input), 1e-6f) << formatName (GetParam());
+
+    // And back: the shaped sound returns.
+    hostBypass->setValueNotifyingHost (0.0f);
+    EXPECT_GT (differenceFromDelayedInput (playThrough (*plugin, input), input), 0.01f) << formatName (GetParam());
+}
+
+TEST_P (Hosted, KeepsTheUsersBypassAndStaysQuietWhileNothingChanges)
+{
+    // JUCE 7.0.5's LV2 wrapper writes its enable port into the plug-in's bypass parameter on
+    // every block. Given "bypass", that overrode the user's own switch and sent the host a
+    // change per block (Ardour logged each one). KNURL's own bypass must stay where it is put,
+    // and a plug-in left alone reports nothing.
+    auto plugin = load (GetParam(), 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    auto* bypass = hostedParameter (*plugin, GetParam(), 0);
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (1.0f);
+    prepareLikeAHost (*plugin, 48000.0, 512);
+
+    ChangeCounter changes;
+    plugin->addListener (&changes);
+    const auto input = testsignals::drumHits (2, 512 * 100, 48000.0);
+    const auto output = playThrough (*plugin, input);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    plugin->removeListener (&changes);
+
+    EXPECT_EQ (bypass->getValue(), 1.0f) << formatName (GetParam());
+    EXPECT_LT (differenceFromDelayedInput (output, input), 1e-6f) << formatName (GetParam()) << ": bypassed";
+    EXPECT_TRUE (changes.names.isEmpty()) << formatName (GetParam()) << ": reported changes to parameters "
+                                          << changes.names.joinIntoString (", ");
+}
+
+TEST_P (Hosted, OffersTheHostNoPresetWithoutAName)
+{
+    // An LV2 bundle lists a preset for each program; KNURL's one program has no name, so the
+    // LV2 build declares none and a host's preset menu holds no blank entry.
+    auto plugin = load (GetParam(), 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        EXPECT_TRUE (plugin->getProgramName (i).trim().isNotEmpty()) << formatName (GetParam()) << ": program " << i;
+    if (GetParam() == Format::lv2)
+    {
+        EXPECT_EQ (plugin->getNumPrograms(), 0);
+        const auto manifest = juce::File (KNURL_LV2_PATH).getChildFile ("manifest.ttl").loadFileAsString();
+        EXPECT_FALSE (manifest.contains ("pset:Preset")) << manifest;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, testing::Values (Format::vst3, Format::lv2),
@@ -302,5 +390,37 @@ TEST_P (Hosted, SessionStateComesBackInANewInstance)
         const auto text = juce::String::fromUTF8 (static_cast<const char*> (inner.getData()) + 8, (int) inner.getSize() - 8);
         for (int tab = 0; tab < 3; ++tab)
             EXPECT_TRUE (text.contains (local.presetNameFor (local.tabPreset[tab]))) << tab;
+    }
+}
+
+TEST (PackagedPlugins, LoadFromTheDebianPackage)
+{
+    // package-test.sh extracts knurl_<version>_amd64.deb into a scratch root (dpkg -x) and runs this.
+    const auto* root = std::getenv ("KNURL_PACKAGE_ROOT");
+    if (root == nullptr)
+        GTEST_SKIP() << "run by the package test (KNURL_PACKAGE_ROOT names the extracted package)";
+
+    const juce::File usrLib = juce::File (root).getChildFile ("usr/lib");
+    for (const auto& [format, bundle] : { std::pair { Format::vst3, usrLib.getChildFile ("vst3/KNURL.vst3") },
+                                          std::pair { Format::lv2, usrLib.getChildFile ("lv2/KNURL.lv2") } })
+    {
+        ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+        auto plugin = load (format, 48000.0, 512, bundle);
+        ASSERT_NE (plugin, nullptr) << formatName (format) << " from " << bundle.getFullPathName();
+        int known = 0;
+        for (int i = 0; i < 23; ++i)
+            known += hostedParameter (*plugin, format, i) != nullptr ? 1 : 0;
+        EXPECT_EQ (known, 23) << formatName (format);
+        if (format == Format::vst3)
+        {
+            // (JUCE's host names an LV2 by its URI alone, so only the VST3 shows where it came from.)
+            EXPECT_TRUE (juce::File (plugin->getPluginDescription().fileOrIdentifier).isAChildOf (juce::File (root)))
+                << plugin->getPluginDescription().fileOrIdentifier;
+            EXPECT_EQ (plugin->getParameters().size(), 23);
+        }
+
+        prepareLikeAHost (*plugin, 48000.0, 512);
+        EXPECT_EQ (plugin->getLatencySamples(), 48) << formatName (format);
+        plugin->releaseResources();
     }
 }
