@@ -22,4 +22,10 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan_dir/tests/knurl_ts
 ./scripts/fuzz.sh
 
 # Last, so that its summary closes the run.
-ctest --test-dir "${KNURL_BUILD_DIR:-build}" --output-on-failure
+build_dir=${KNURL_BUILD_DIR:-build}
+status=0
+ctest --test-dir "$build_dir" --output-on-failure || status=$?
+# Ardour crashes that the DAW tests outlived (by judging the results, or repeating the step once)
+# are shown, not only kept in ctest's log.
+grep -h -E "^(note: Ardour|Ardour stopped during)" "$build_dir/Testing/Temporary/LastTest.log" || true
+exit "$status"

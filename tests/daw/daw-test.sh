@@ -66,14 +66,14 @@ run_step() {
     timeout 60 "$@" >"$log" 2>&1 || status=$?
     if grep -q "$done" "$log"; then
       if [ "$status" -ne 0 ]; then
-        echo "note: Ardour exited with status $status after finishing '$name' (a crash while shutting down)"
+        echo "note: Ardour ($format) exited with status $status after finishing '$name' (a crash while shutting down)"
         crashes=$((crashes + 1))
       fi
       grep '^KNURL-DAW' "$log" | grep -v ' done$' || true
       cp "$log" "$work/$name.log"
       return 0
     fi
-    echo "Ardour stopped during '$name' (status $status, attempt $attempt):"
+    echo "Ardour stopped during '$name' ($format, status $status, attempt $attempt):"
     tail -n 20 "$log"
     crashes=$((crashes + 1))
     rm -rf "$session"

@@ -101,7 +101,7 @@ local kind = format == "vst3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV
 local processor = ARDOUR.LuaAPI.new_plugin (Session, plugin, kind, "")
 if processor:isnil () then fail ("Ardour does not know " .. plugin .. " (" .. format .. ")") end
 if track:add_processor_by_index (processor, 0, nil, true) ~= 0 then fail ("cannot insert KNURL") end
--- The clip starts on a hit: no fade may soften it.
+-- Ardour fades regions in and out by default: the clip must reach KNURL as it is.
 for region in track:to_track ():playlist ():region_list ():iter () do
   region:to_audioregion ():set_fade_in_active (false)
   region:to_audioregion ():set_fade_out_active (false)
@@ -113,7 +113,7 @@ local controls = controlsOf (insert, format)
 controls.mode:set_value (0, PBD.GroupControlDisposition.NoGroup)     -- Kick (0 in both scales)
 controls.autoGain:set_value (0, PBD.GroupControlDisposition.NoGroup) -- off
 
--- kickAttack, automated: 0 until the switch, +100 from it on, a step inside one of the engine's
+-- kickAttack, automated: 0 until the switch, +100 from it on, a step inside one of Ardour's
 -- 1024-sample blocks. (LV2 properties take automation once per block, so a longer ramp would
 -- reach the plug-in as values that depend on where the blocks fall.) Both formats have a linear
 -- range, so the middle is 0.
