@@ -1,7 +1,7 @@
 // The whole processor chain, stereo, 48 kHz, 512-sample blocks, on drum-like material.
 // Reports per-frame figures (see DrumPlayback.h).
-#include <FactoryPresets.h>
-#include <PluginProcessor.h>
+#include "presets/FactoryPresets.h"
+#include "processor/PluginProcessor.h"
 
 #include "DrumPlayback.h"
 #include "Quickest.h"

@@ -1,7 +1,8 @@
 // The main panel on JUCE's software renderer: a full paint, and the 33 ms tick with the repaint
 // of the strip and the scope it asks for. Targets at 100 %: full paint under 5 ms, tick under 2 ms.
-#include <Face.h>
-#include <PluginProcessor.h>
+#include "editor/panel/Face.h"
+#include "chain/AudioThreadStandIn.h"
+#include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,15 +29,11 @@ struct Scene
     /** One scope entry as the engine writes it: a hit every 40 entries and the gain it gets. */
     void feed()
     {
-        auto& engine = processor.mainEngine;
         const auto phase = step++ % 40;
-        const auto w = engine.scopeWrite.load();
-        engine.scopeLevelDb[w] = phase < 2 ? -8.0f : -8.0f - 1.2f * (float) phase;
-        engine.scopeGainDb[w] = phase < 3 ? 6.0f - 2.0f * (float) phase : -3.0f * std::exp (-(float) phase / 12.0f);
-        engine.scopeWrite = (w + 1) % kwcore::colour::TransientEngine::scopeSize;
-        engine.scopeCount = engine.scopeCount.load() + 1;
-        processor.inputPeak = 0.4f + 0.01f * (float) phase;
-        processor.outputPeak = 0.5f;
+        knurl::AudioThreadStandIn audio (processor.chain);
+        audio.pushScope (phase < 2 ? -8.0f : -8.0f - 1.2f * (float) phase,
+                         phase < 3 ? 6.0f - 2.0f * (float) phase : -3.0f * std::exp (-(float) phase / 12.0f));
+        audio.setPeaks (0.4f + 0.01f * (float) phase, 0.5f);
     }
 };
 

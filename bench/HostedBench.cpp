@@ -6,7 +6,7 @@
 #include "DrumPlayback.h"
 #include "Quickest.h"
 
-#include <PluginProcessor.h>
+#include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -3,7 +3,7 @@
 // message_thread_pct, the percentage of one core that thread spent. Target for 64: at most 1 %.
 // IdleInstances holds the processors itself; IdleInstancesHostedVST3 loads the built VST3 that
 // many times in JUCE's own host, whose own work on the thread is then counted too.
-#include <PluginProcessor.h>
+#include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

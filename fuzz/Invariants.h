@@ -3,9 +3,9 @@
 // What must hold after the product read outside data, shared by the fuzz targets and the
 // tests that replay their regression inputs. Each check returns what is wrong, or nothing.
 
-#include <PluginProcessor.h>
-#include <UserPresets.h>
-#include <XmlText.h>
+#include "processor/PluginProcessor.h"
+#include "presets/UserPresets.h"
+#include "processor/XmlText.h"
 
 #include <cmath>
 #include <unordered_set>

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include <PluginProcessor.h>
+#include "processor/PluginProcessor.h"
 
 #include <iostream>
 

@@ -1,10 +1,10 @@
 // The About box: its geometry from pixels, its pointer and keys, and the usage-data switch.
 #include "EditorTestSupport.h"
 
-#include <AboutBox.h>
-#include <PluginEditor.h>
-#include <PluginProcessor.h>
-#include <Theme.h>
+#include "editor/AboutBox.h"
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "editor/Theme.h"
 #include <kit/telemetry/PrivacyStore.h>
 
 using knurl::ui::AboutBox;

@@ -1,5 +1,5 @@
 // Parameter binding: the calls a control makes, in order, against the real processor's parameters.
-#include <PluginProcessor.h>
+#include "processor/PluginProcessor.h"
 #include <kit/Bound.h>
 
 #include <gtest/gtest.h>

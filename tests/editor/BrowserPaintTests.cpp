@@ -2,7 +2,7 @@
 // that show each state was drawn where it belongs.
 #include "BrowserTests.h"
 
-#include <Theme.h>
+#include "editor/Theme.h"
 
 using namespace browsertest;
 using Browser = knurl::ui::Browser;

@@ -4,9 +4,9 @@
 
 #include "EditorTestSupport.h"
 
-#include <Browser.h>
-#include <PluginEditor.h>
-#include <PluginProcessor.h>
+#include "editor/browser/Browser.h"
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
 #include <kit/telemetry/Service.h>
 
 namespace juce

@@ -1,9 +1,10 @@
 // The editor window: zoom, undo and redo keys, the Face's tick, the usage session and the About wiring.
 #include "EditorTestSupport.h"
+#include "chain/AudioThreadStandIn.h"
 
-#include <PluginEditor.h>
-#include <PluginProcessor.h>
-#include <Theme.h>
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "editor/Theme.h"
 #include <kit/telemetry/Service.h>
 
 namespace
@@ -267,13 +268,12 @@ TEST_F (Editor, UndoAndRedoKeys)
 TEST_F (Editor, TimerTicksTheFaceAndClosingSwitchesListenOff)
 {
     auto editor = open();
-    processor.inputPeak = 0.5f;
-    processor.outputPeak = 0.25f;
+    knurl::AudioThreadStandIn (processor.chain).setPeaks (0.5f, 0.25f);
     processor.listen = true;
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-    EXPECT_EQ (processor.inputPeak.load(), 0.0f) << "the tick takes the peaks";
-    EXPECT_EQ (processor.outputPeak.load(), 0.0f);
+    EXPECT_EQ (processor.chain.view().takeInputPeak(), 0.0f) << "the tick takes the peaks";
+    EXPECT_EQ (processor.chain.view().takeOutputPeak(), 0.0f);
 
     editor.reset();
     EXPECT_FALSE (processor.listen.load());

@@ -1,9 +1,10 @@
 // The main panel's painting: the colours the layout promises at known points, the scope and the
 // meters fed by the tick, the drawing helpers, and pictures of the panel in many states.
 #include "PanelTestSupport.h"
+#include "chain/AudioThreadStandIn.h"
 
-#include <Face.h>
-#include <Type.h>
+#include "editor/panel/Face.h"
+#include "editor/Type.h"
 #include <support/TestSignals.h>
 
 #include <cmath>
@@ -56,15 +57,7 @@ struct PanelPaint : Panel
     }
 
     /** One entry of the engine's scope history, as the audio thread writes it. */
-    void pushScope (float levelDb, float gainDb)
-    {
-        auto& engine = processor.mainEngine;
-        const auto w = engine.scopeWrite.load();
-        engine.scopeLevelDb[w] = levelDb;
-        engine.scopeGainDb[w] = gainDb;
-        engine.scopeWrite = (w + 1) % kwcore::colour::TransientEngine::scopeSize;
-        engine.scopeCount = engine.scopeCount.load() + 1;
-    }
+    void pushScope (float levelDb, float gainDb) { knurl::AudioThreadStandIn (processor.chain).pushScope (levelDb, gainDb); }
 
     /** The top of a meter's bar: the first row of its column, from the top, in the bar's colour. */
     static int barTop (const juce::Image& image, int x, juce::Colour bar)
@@ -273,7 +266,7 @@ TEST_F (PanelPaint, TheTickFeedsTheScopeAndItsCaption)
 
     // Auto gain and Listen join the caption.
     set ("autoGain", 1);
-    processor.autoGainDb = -1.5f;
+    knurl::AudioThreadStandIn (processor.chain).setAutoGainDb (-1.5f);
     processor.listen = true;
     image = render();
     const auto longer = caption + " " + dot + " auto " + knurl::ui::signedTenths (-1.5f) + " dB " + dot + " listening";
@@ -284,8 +277,7 @@ TEST_F (PanelPaint, TheTickFeedsTheScopeAndItsCaption)
 TEST_F (PanelPaint, MetersFallAndTheClipLightHolds)
 {
     const auto dim = colour (C::textDim), bus = colour (C::chanBus);
-    processor.inputPeak = 0.5f;  // -6 dB
-    processor.outputPeak = 1.0f; // 0 dB: clipping
+    knurl::AudioThreadStandIn (processor.chain).setPeaks (0.5f, 1.0f); // -6 dB in, 0 dB out: clipping
     face().tick();
 
     auto image = render();
@@ -313,7 +305,7 @@ TEST_F (PanelPaint, APaintClippedToTheTicksBandMatchesAFullPaint)
     face().tick();
     for (int i = 0; i < 120; ++i)
         pushScope (-30.0f + (float) (i % 12), (float) (i % 9) - 4.0f);
-    processor.inputPeak = 0.3f;
+    knurl::AudioThreadStandIn (processor.chain).setPeaks (0.3f, 0.0f);
     face().tick();
 
     const auto paintAt = [this] (bool clipped)

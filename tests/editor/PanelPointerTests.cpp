@@ -77,7 +77,7 @@ TEST_F (PanelPointer, AMonoProcessorHasNoStereoZone)
 {
     editor.reset();
     harness.prepare (48000.0, 256, 1);
-    ASSERT_EQ (processor.processedChannels, 1);
+    ASSERT_EQ (processor.chain.processedChannels(), 1);
     open();
 
     EXPECT_EQ (hotAfterMove (320, 70), Hot::none);

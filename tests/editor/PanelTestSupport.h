@@ -2,8 +2,8 @@
 
 #include "EditorTestSupport.h"
 
-#include <PluginEditor.h>
-#include <PluginProcessor.h>
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
 #include <kit/telemetry/Service.h>
 
 #include <support/ProcessorHarness.h>

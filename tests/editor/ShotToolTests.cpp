@@ -2,7 +2,7 @@
 #include "EditorTestSupport.h"
 #include "support/ProgramRun.h"
 
-#include <Theme.h>
+#include "editor/Theme.h"
 
 namespace
 {

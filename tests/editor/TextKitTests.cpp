@@ -1,8 +1,8 @@
 // Text styles: fonts, measuring, alignment, ellipsis, tabular figures and minus signs.
 #include "EditorTestSupport.h"
 
-#include <Theme.h>
-#include <Type.h>
+#include "editor/Theme.h"
+#include "editor/Type.h"
 #include <kit/Text.h>
 
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "EditorTestSupport.h"
 
 #include <KnurlBinary.h>
-#include <Theme.h>
+#include "editor/Theme.h"
 #include <kit/Text.h>
 
 #include <cstring>

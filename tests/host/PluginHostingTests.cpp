@@ -1,8 +1,8 @@
 // Loads the built VST3 and LV2 through JUCE's own plug-in hosting, as a DAW would.
 #include "support/TestSignals.h"
 
-#include <FactoryPresets.h>
-#include <PluginProcessor.h>
+#include "presets/FactoryPresets.h"
+#include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

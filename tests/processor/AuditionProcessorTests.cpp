@@ -80,14 +80,14 @@ TEST (AuditionProcessor, SilenceWhileTheLoopRendersThenTheInputAgainAfterAStop)
 
     h.processor.playAudition (5);
     EXPECT_EQ (h.processor.auditionPlayer.index(), 5);
-    h.processor.inputPeak.exchange (0.0f);
+    h.processor.chain.view().takeInputPeak();
     const auto quiet = h.run (live, 512); // no message has been handled: the loop cannot be here yet
     EXPECT_EQ (quiet.getMagnitude (0, quiet.getNumSamples()), 0.0f);
-    EXPECT_EQ (h.processor.inputPeak.exchange (0.0f), 0.0f);
+    EXPECT_EQ (h.processor.chain.view().takeInputPeak(), 0.0f);
 
     ASSERT_TRUE (waitForLoop (h.processor, 5));
     h.run (live, 512);
-    const float clipPeak = h.processor.inputPeak.exchange (0.0f);
+    const float clipPeak = h.processor.chain.view().takeInputPeak();
     EXPECT_GT (clipPeak, 0.3f);
     EXPECT_LE (clipPeak, 0.8414f); // the clip, normalised to -1.5 dB peak at most
 
@@ -99,7 +99,7 @@ TEST (AuditionProcessor, SilenceWhileTheLoopRendersThenTheInputAgainAfterAStop)
         EXPECT_EQ (h.processor.auditionPlayer.index(), -1);
         EXPECT_EQ (h.processor.auditionPlayer.loadedClip(), -1);
         h.run (live, 512);
-        EXPECT_EQ (h.processor.inputPeak.exchange (0.0f), live.getMagnitude (0, 4096)) << outside;
+        EXPECT_EQ (h.processor.chain.view().takeInputPeak(), live.getMagnitude (0, 4096)) << outside;
     }
 }
 
@@ -125,7 +125,7 @@ TEST (AuditionProcessor, ANewSampleRateSilencesTheAuditionUntilItIsAskedForAgain
     h.processor.playAudition (20);
     ASSERT_TRUE (waitForLoop (h.processor, 20));
     h.run (live, 512);
-    EXPECT_GT (h.processor.inputPeak.exchange (0.0f), 0.1f);
+    EXPECT_GT (h.processor.chain.view().takeInputPeak(), 0.1f);
 }
 
 TEST (AuditionProcessor, RequestsFromTheMessageThreadWhileTheAudioThreadRuns)

@@ -1,5 +1,5 @@
-#include <FactoryPresets.h>
-#include <PluginProcessor.h>
+#include "presets/FactoryPresets.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // through the normal build with the checks those targets make, and the faults behind them.
 
 #include <fuzz/Invariants.h>
-#include <PluginProcessor.h>
-#include <UserPresets.h>
-#include <XmlText.h>
+#include "processor/PluginProcessor.h"
+#include "presets/UserPresets.h"
+#include "processor/XmlText.h"
 
 #include <gtest/gtest.h>
 

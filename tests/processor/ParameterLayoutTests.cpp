@@ -1,6 +1,6 @@
-#include <Parameters.h>
-#include <ValueText.h>
-#include <PluginProcessor.h>
+#include "processor/Parameters.h"
+#include "processor/ValueText.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

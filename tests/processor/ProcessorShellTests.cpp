@@ -31,7 +31,7 @@ TEST (ProcessorShell, ReportsWhatAHostAsksFor)
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getBusCount (true), 2);
     EXPECT_FALSE (p.getBus (true, 1)->isEnabled());
-    EXPECT_EQ (p.processedChannels, 2);
+    EXPECT_EQ (p.chain.processedChannels(), 2);
     EXPECT_FALSE (p.listen.load());
 }
 

@@ -1,6 +1,6 @@
 #include "Fixtures.h"
 
-#include <PluginProcessor.h>
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "chain/AudioThreadStandIn.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST (SignalChain, StereoModesKeepMidAndSideAligned)
         input.applyGain (1, 0, input.getNumSamples(), -0.7f);
         const auto output = h.run (input, 512);
         EXPECT_LT (maxDifference (output, input, 48), 1e-6f) << "stereo mode " << mode;
-        EXPECT_EQ (h.processor.stereoModeInUse.load(), (int) mode);
+        EXPECT_EQ ((int) h.processor.chain.view().stereoModeInUse(), (int) mode);
     }
 }
 
@@ -81,10 +82,10 @@ TEST (SignalChain, MonoLayoutIgnoresTheStereoMode)
     neutral (h);
     h.set ("stereo", 1.0f);
     h.prepare (48000.0, 512, 1);
-    EXPECT_EQ (h.processor.processedChannels, 1);
+    EXPECT_EQ (h.processor.chain.processedChannels(), 1);
     const auto input = testsignals::drumHits (1, 12000, 48000.0);
     const auto output = h.run (input, 512);
-    EXPECT_EQ (h.processor.stereoModeInUse.load(), (int) knurl::StereoMode::stereo);
+    EXPECT_EQ (h.processor.chain.view().stereoModeInUse(), knurl::StereoMode::stereo);
     EXPECT_LT (maxDifference (output, input, 48), 1e-6f);
 }
 
@@ -138,7 +139,7 @@ TEST (SignalChain, SidechainOnWithoutKeyChannelsActsAsOff)
     on.prepare (48000.0, 512);
     const auto a = off.run (input, 512);
     const auto b = on.run (input, 512);
-    EXPECT_FALSE (on.processor.sidechainPresent.load());
+    EXPECT_FALSE (on.processor.chain.view().sidechainPresent());
     EXPECT_EQ (maxDifference (a, b), 0.0f);
 
     ProcessorHarness keyed;
@@ -147,7 +148,7 @@ TEST (SignalChain, SidechainOnWithoutKeyChannelsActsAsOff)
     keyed.prepare (48000.0, 512, 2, 1);
     const auto key = testsignals::noise (1, 24000, 0.5f);
     keyed.run (input, 512, &key);
-    EXPECT_TRUE (keyed.processor.sidechainPresent.load());
+    EXPECT_TRUE (keyed.processor.chain.view().sidechainPresent());
 }
 
 TEST (SignalChain, HostBlocksLargerThanAnnouncedAreProcessedTheSame)
@@ -196,9 +197,9 @@ TEST (SignalChain, MetersHoldThePeakUntilRead)
     h.prepare (48000.0, 512);
     auto input = sine (2, 4800, 48000.0, 500.0, 0.5f);
     h.run (input, 512);
-    EXPECT_NEAR (h.processor.inputPeak.exchange (0.0f), 0.5f, 1e-3f);
-    EXPECT_NEAR (h.processor.outputPeak.exchange (0.0f), 0.25f, 5e-3f);
-    EXPECT_EQ (h.processor.inputPeak.exchange (0.0f), 0.0f);
+    EXPECT_NEAR (h.processor.chain.view().takeInputPeak(), 0.5f, 1e-3f);
+    EXPECT_NEAR (h.processor.chain.view().takeOutputPeak(), 0.25f, 5e-3f);
+    EXPECT_EQ (h.processor.chain.view().takeInputPeak(), 0.0f);
 }
 
 TEST (SignalChain, ChangingTheStereoModeResetsTheSplitEnginesOnce)
@@ -208,14 +209,14 @@ TEST (SignalChain, ChangingTheStereoModeResetsTheSplitEnginesOnce)
     h.prepare (48000.0, 480);
     const auto input = testsignals::drumHits (2, 4800, 48000.0);
     h.run (input, 480);
-    ASSERT_EQ (h.processor.splitEngines[0].scopeCount.load(), 20); // one entry per 240 samples
-    ASSERT_EQ (h.processor.splitEngines[1].scopeCount.load(), 20);
+    ASSERT_EQ (knurl::AudioThreadStandIn (h.processor.chain).splitEngine (0).scopeCount.load(), 20); // one entry per 240 samples
+    ASSERT_EQ (knurl::AudioThreadStandIn (h.processor.chain).splitEngine (1).scopeCount.load(), 20);
 
     h.set ("stereo", 1.0f); // Mid: reset, then only the first split engine runs
     h.run (input, 480);
-    EXPECT_EQ (h.processor.splitEngines[0].scopeCount.load(), 20);
-    EXPECT_EQ (h.processor.splitEngines[1].scopeCount.load(), 0);
-    EXPECT_EQ (h.processor.stereoModeInUse.load(), (int) knurl::StereoMode::mid);
+    EXPECT_EQ (knurl::AudioThreadStandIn (h.processor.chain).splitEngine (0).scopeCount.load(), 20);
+    EXPECT_EQ (knurl::AudioThreadStandIn (h.processor.chain).splitEngine (1).scopeCount.load(), 0);
+    EXPECT_EQ (h.processor.chain.view().stereoModeInUse(), knurl::StereoMode::mid);
 }
 
 /** Air and soft clip cost nothing while they are off; switched on mid-stream they

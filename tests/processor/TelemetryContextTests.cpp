@@ -1,5 +1,5 @@
 // What usage events say about the host and the machine.
-#include <PluginProcessor.h>
+#include "processor/PluginProcessor.h"
 #include <kit/telemetry/Context.h>
 
 #include <gtest/gtest.h>

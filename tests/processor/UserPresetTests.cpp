@@ -1,9 +1,9 @@
 #include "Fixtures.h"
 
-#include <PluginProcessor.h>
-#include <PresetExchange.h>
-#include <UserPresets.h>
-#include <XmlText.h>
+#include "processor/PluginProcessor.h"
+#include "presets/PresetExchange.h"
+#include "presets/UserPresets.h"
+#include "processor/XmlText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <PluginProcessor.h>
+#include "processor/PluginProcessor.h"
 
 /** A KnurlProcessor driven the way a host drives it: buses set, prepared, fed in blocks. */
 struct ProcessorHarness

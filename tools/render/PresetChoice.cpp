@@ -1,6 +1,6 @@
 #include "PresetChoice.h"
 
-#include <FactoryPresets.h>
+#include "presets/FactoryPresets.h"
 
 #include <algorithm>
 

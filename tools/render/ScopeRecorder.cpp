@@ -3,8 +3,9 @@
 void ScopeRecorder::collect()
 {
     // The editor's rule: the main engine in Stereo, the first split engine otherwise.
-    const bool stereo = processor.stereoModeInUse.load() == (int) knurl::StereoMode::stereo;
-    const auto& engine = stereo ? processor.mainEngine : processor.splitEngines[0];
+    const auto chain = processor.chain.view();
+    const bool stereo = chain.stereoModeInUse() == knurl::StereoMode::stereo;
+    const auto& engine = chain.scopeEngine();
     auto& done = seen[stereo ? 0 : 1];
 
     const auto count = engine.scopeCount.load();

@@ -2,7 +2,7 @@
 
 #include "GainPlot.h"
 
-#include <PluginProcessor.h>
+#include "processor/PluginProcessor.h"
 
 /** Collects the gain the processor's engine applied, block by block, from the
     engine's scope history (the same history the editor draws). */

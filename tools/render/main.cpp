@@ -8,7 +8,7 @@
 #include "ScopeRecorder.h"
 #include "StateFiles.h"
 
-#include <PluginProcessor.h>
+#include "processor/PluginProcessor.h"
 #include <kwcore/colour/WideBuild.h>
 
 #include <iostream>

@@ -3,10 +3,10 @@
 
 #include "../render/ParameterSettings.h"
 
-#include <PluginEditor.h>
-#include <PluginProcessor.h>
-#include <Theme.h>
-#include <Type.h>
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "editor/Theme.h"
+#include "editor/Type.h"
 #include <kit/telemetry/Service.h>
 
 #include <cstdlib>

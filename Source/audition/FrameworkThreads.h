@@ -1,9 +1,0 @@
-#pragma once
-
-#include "Player.h"
-
-namespace knurl::audition
-{
-/** Render jobs on the framework's one-shot threads, hand-overs through its message queue. */
-Player::Threads frameworkThreads();
-} // namespace knurl::audition
