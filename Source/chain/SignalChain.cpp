@@ -85,25 +85,17 @@ struct ListenBand
 };
 } // namespace
 
-bool SignalChain::EngineSettings::operator== (const EngineSettings& o) const
-{
-    return attack == o.attack && sustain == o.sustain && profile == o.profile && character == o.character
-           && attackStrength == o.attackStrength && sustainStrength == o.sustainStrength && depth == o.depth
-           && attackTimeScale == o.attackTimeScale && sustainTimeScale == o.sustainTimeScale
-           && sustainHoldoffMs == o.sustainHoldoffMs;
-}
-
 SignalChain::SignalChain()
 {
     // The one curve every instance clips with; built here, never on the audio thread.
     softClip.build (0.22);
 }
 
-SignalChain::EngineSettings SignalChain::engineSettingsFor (const ChainSettings& settings)
+kwcore::colour::TransientEngine::Settings SignalChain::engineSettingsFor (const ChainSettings& settings)
 {
     const int t = settings.tab;
     const int a = settings.algorithm;
-    EngineSettings s;
+    kwcore::colour::TransientEngine::Settings s;
     s.attack = juce::jlimit (-1.0, 1.0, (double) settings.attack / 100.0);
     s.sustain = juce::jlimit (-1.0, 1.0, (double) settings.sustain / 100.0);
     s.profile = (kwcore::colour::Profile) t;
@@ -126,24 +118,7 @@ void SignalChain::updateEngines (const ChainSettings& settings)
         return;
 
     for (auto* engine : { &mainEngine, &splitEngines[0], &splitEngines[1] })
-    {
-        const bool rebuild = engine->profile != s.profile || engine->character != s.character
-                             || engine->attackTimeScale != s.attackTimeScale
-                             || engine->sustainTimeScale != s.sustainTimeScale
-                             || engine->sustainHoldoffMs != s.sustainHoldoffMs;
-        engine->attack = s.attack;
-        engine->sustain = s.sustain;
-        engine->profile = s.profile;
-        engine->character = s.character;
-        engine->attackStrength = s.attackStrength;
-        engine->sustainStrength = s.sustainStrength;
-        engine->depth = s.depth;
-        engine->attackTimeScale = s.attackTimeScale;
-        engine->sustainTimeScale = s.sustainTimeScale;
-        engine->sustainHoldoffMs = s.sustainHoldoffMs;
-        if (rebuild)
-            engine->build();
-    }
+        engine->setSettings (s);
     engineCache = s;
     engineCacheValid = true;
 }

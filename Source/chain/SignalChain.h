@@ -73,16 +73,6 @@ public:
 private:
     friend struct AudioThreadStandIn;
 
-    /** What the engines were last told; compared every block so settings are pushed only on change. */
-    struct EngineSettings
-    {
-        double attack, sustain;
-        kwcore::colour::Profile profile;
-        kwcore::colour::Character character;
-        double attackStrength, sustainStrength, depth, attackTimeScale, sustainTimeScale, sustainHoldoffMs;
-        bool operator== (const EngineSettings&) const;
-    };
-
     struct DryDelay
     {
         std::vector<float> history[2]; // the last lookahead input samples of each channel, oldest first
@@ -106,7 +96,7 @@ private:
     using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     using SmoothedGain = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
 
-    static EngineSettings engineSettingsFor (const ChainSettings&);
+    static kwcore::colour::TransientEngine::Settings engineSettingsFor (const ChainSettings&);
     void updateEngines (const ChainSettings&);
     void setMojoInputs (const ChainSettings&);
     void updateSmootherTargets (const ChainSettings&);
@@ -132,7 +122,8 @@ private:
     knurl::dsp::BandDecay tightness, body;
     kwcore::colour::SoftClip softClip;
 
-    EngineSettings engineCache {};
+    // What the engines were last told: compared every block, so settings are pushed only on change.
+    kwcore::colour::TransientEngine::Settings engineCache {};
     bool engineCacheValid = false;
 
     knurl::dsp::KeyFilter keyFilter;

@@ -4,7 +4,14 @@ namespace knurl::dsp
 {
 /** Matches the processed loudness to the dry loudness: two running mean powers
     over 1.5 s, a new target every 64 samples, at most +12 dB and never below
-    -12 dB, glided over 50 ms. On silence the last target stands. */
+    -12 dB, glided over 50 ms. On silence the last target stands.
+
+    Per sample, over the channels:
+        dry += (mean (dry²) − dry) · k;  processed += (mean (processed²) − processed) · k
+            with k = 1 − e^(−1 / (1.5 s × rate))
+    every 64th sample:
+        r = 10 log10 (dry / processed);  target = 10^(clamp (r, −12, 12) / 20)
+    and the factor glides multiplicatively to the target in 50 ms. */
 class AutoGain
 {
 public:

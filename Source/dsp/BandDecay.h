@@ -16,6 +16,16 @@ namespace knurl::dsp
     exactly 0 dB (redesigning every sample over the last 0.005 dB, so that the
     filter never steps) and the audio passes untouched.
 
+    Per sample, x0 and x1 the channels:
+        mono = (x0 + x1) / 2; O = max (|x0|, |x1|); b = |HP120? (LP (LP (mono)))|
+        O and b each held 22 ms at their last peak, then falling with a 12 ms time constant;
+        a hit (b above 1.41 × its level, or O above 2 × its peak and 0.001) resets
+            reference = band level; otherwise reference = max (reference · fall(600 ms), band level)
+        a += (amount − a) · c(20 ms); o likewise for offsetDb
+        target = clamp (clamp (20 log10 (level / reference) · a, −30, 12) + o, −30, 12)
+        gain = target + (gain − target) · (|gain| > |target| ? fall(0.5 ms) : fall(3 ms))
+        output = the shelf (tightness) or peak (body) designed for gain, on both channels
+
     The filter is redesigned on every 16th sample counted from preparation, not
     from each block's start, so that hosts' block sizes do not change the sound. */
 class BandDecay

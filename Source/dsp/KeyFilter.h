@@ -6,7 +6,10 @@ namespace knurl::dsp
 {
 /** The user's detection band (Detect Low / Detect High) on the two key channels:
     a fourth-order Butterworth high-pass and low-pass, each run only when its
-    edge is inside the audible range. */
+    edge is inside the audible range.
+
+        key = LP (LP (HP (HP (x))))   HP at Detect Low, LP at min (Detect High, 0.45 × rate),
+                                      two Cookbook sections each, Q 1.0824 / 2 and 2.6132 / 2 */
 class KeyFilter
 {
 public:

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -280,10 +282,25 @@ void ClipTable::buildS (double k)
     }
 }
 
+std::shared_ptr<const ClipTable> ClipTable::shared (double k)
+{
+    // Kept while some clipper holds it: the last instance gone, the memory goes too.
+    static std::mutex lock;
+    static std::map<double, std::weak_ptr<const ClipTable>> tables;
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& slot = tables[std::max (k, 0.0)];
+    if (auto table = slot.lock())
+        return table;
+    auto table = std::make_shared<ClipTable>();
+    table->buildS (k);
+    slot = table;
+    return table;
+}
+
 void SoftClip::build (double knee)
 {
-    table.buildS (knee);
-    drive = 1.0 + kneeFor (table.knee).qOverK;
+    table = ClipTable::shared (knee);
+    drive = 1.0 + kneeFor (table->knee).qOverK;
 }
 
 void SoftClip::reset() noexcept
@@ -300,7 +317,7 @@ void SoftClip::process (float* const* channels, int numChannels, int numSamples)
     const int n = std::min (numChannels, 2);
     const double L = ceiling, g = drive;
 
-    if (! (L > 0.0 && std::isfinite (L)) || ! (g > 0.0) || ! table.isBuilt())
+    if (! (L > 0.0 && std::isfinite (L)) || ! (g > 0.0) || table == nullptr || ! table->isBuilt())
     {
         // Never reached in the product (the table is built at construction); keep the
         // output bounded rather than reading an empty table or dividing by zero.
@@ -313,7 +330,7 @@ void SoftClip::process (float* const* channels, int numChannels, int numSamples)
         return;
     }
 
-    const Clipper clipper { table, kneeFor (table.knee), L, g };
+    const Clipper clipper { *table, kneeFor (table->knee), L, g };
 #if KWCORE_WIDE_BUILD
     const bool wide = wideBuildInUse();
 #endif
@@ -333,10 +350,10 @@ void SoftClip::process (float* const* channels, int numChannels, int numSamples)
 
 void SoftClip::follow (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    if (channels == nullptr || numSamples <= 0 || ! (ceiling > 0.0 && std::isfinite (ceiling)) || ! (drive > 0.0) || ! table.isBuilt())
+    if (channels == nullptr || numSamples <= 0 || ! (ceiling > 0.0 && std::isfinite (ceiling)) || ! (drive > 0.0) || table == nullptr || ! table->isBuilt())
         return;
 
-    const Clipper clipper { table, kneeFor (table.knee), ceiling, drive };
+    const Clipper clipper { *table, kneeFor (table->knee), ceiling, drive };
     for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
         if (const float* data = channels[ch])
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace kwcore::colour
@@ -23,6 +24,11 @@ struct ClipTable
 
     /** Fills the three tables for knee k (message thread; about 0.4 M hyperbolic calls). */
     void buildS (double k);
+
+    /** The table for knee k, built once in the process and shared, read-only, by every
+        clipper that asks for it while any of them holds it (about 393 KB each). Safe to
+        call from any thread but the audio thread. */
+    static std::shared_ptr<const ClipTable> shared (double k);
 
     bool isBuilt() const noexcept
     {
@@ -56,12 +62,12 @@ class SoftClip
 {
 public:
     double ceiling = 1.0;
-    ClipTable table;
+    std::shared_ptr<const ClipTable> table; // shared with every other clipper of the same knee
     double drive = 1.0;
     double lastInput[2] {};
     double lastIntegral[2] {};
 
-    /** Builds the table for knee k and the matching unity-gain drive (message thread, once). */
+    /** Takes the table for knee k and the matching unity-gain drive (message thread, once). */
     void build (double knee);
     /** Clears the per-channel state. */
     void reset() noexcept;

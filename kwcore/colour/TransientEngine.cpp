@@ -64,6 +64,32 @@ TransientEngine::TransientEngine()
     reset();
 }
 
+bool TransientEngine::Settings::operator== (const Settings& o) const noexcept
+{
+    return attack == o.attack && sustain == o.sustain && profile == o.profile && character == o.character
+           && attackStrength == o.attackStrength && sustainStrength == o.sustainStrength && depth == o.depth
+           && attackTimeScale == o.attackTimeScale && sustainTimeScale == o.sustainTimeScale
+           && sustainHoldoffMs == o.sustainHoldoffMs;
+}
+
+void TransientEngine::setSettings (const Settings& s) noexcept
+{
+    const bool rebuild = profile != s.profile || character != s.character || attackTimeScale != s.attackTimeScale
+                         || sustainTimeScale != s.sustainTimeScale || sustainHoldoffMs != s.sustainHoldoffMs;
+    attack = s.attack;
+    sustain = s.sustain;
+    profile = s.profile;
+    character = s.character;
+    attackStrength = s.attackStrength;
+    sustainStrength = s.sustainStrength;
+    depth = s.depth;
+    attackTimeScale = s.attackTimeScale;
+    sustainTimeScale = s.sustainTimeScale;
+    sustainHoldoffMs = s.sustainHoldoffMs;
+    if (rebuild)
+        build();
+}
+
 void TransientEngine::prepare (double newSampleRate, int newNumChannels)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;

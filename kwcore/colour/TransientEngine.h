@@ -24,7 +24,22 @@ int lookaheadSamples (double sampleRate) noexcept;
     (fast over slow) and a sustain detector (long over short), both in dB. These
     become one gain, smoothed and applied to the audio delayed by the lookahead,
     so the gain can start before the hit it reacts to. Smooth tilts the gain
-    around a per-drum crossover. All channels share one gain. */
+    around a per-drum crossover. All channels share one gain.
+
+    Per sample, for each band j (its filter chain on key + 1e-18, then t the
+    largest |y| of the channels, or their RMS in Smooth, floored at 1e-9):
+        P held for the band's hold while t stays within 0.5 dB of it, then
+            P += (t − P) · c(3 ms)                      (Smooth: t = sqrt of a 3 ms mean of P²)
+        e += (t − e) · (t > e ? rise : fall)        for fast, slow, short and long
+        attack_j  = max (0, 20 log10 (fast / slow) − 0.5)
+        sustain_j = max (0, 20 log10 (long / short) − 0.5)
+        w_j = clamp ((24 − 20 log10 (Lmax / level_j)) / 12, 0, 1),  level_j = max (long, fast)
+    then A = max_j w_j · attackWeight_j · attack_j and S likewise, and
+        sum = range_a · a · curve (strength_a · A / norm_a) · k
+            + range_s · s · tanh (strength_s · S / norm_s) · hold-off · k  (+ Classic's dip)
+        common += (clamp (sum · (1 + balance) / 2, −30, 18) − common) · c_gain
+        out = 10^(common / 20) · x[n − lookahead]   (Smooth: the tilt splits it at the crossover)
+    with a and s the smoothed amounts and k = profile depth × depth. */
 class TransientEngine
 {
 public:
@@ -42,6 +57,20 @@ public:
     int lookahead = 48;
     int scopeDecimation = 240;
     double smoothing = 0.001;
+
+    /** Every setting at once, as the processor computes them each block. */
+    struct Settings
+    {
+        double attack = 0.0, sustain = 0.0;
+        Profile profile = Profile::bus;
+        Character character = Character::natural;
+        double attackStrength = 1.0, sustainStrength = 1.0, depth = 1.0;
+        double attackTimeScale = 1.0, sustainTimeScale = 1.0, sustainHoldoffMs = 0.0;
+        bool operator== (const Settings&) const noexcept;
+    };
+    /** Writes the settings, and builds when one that build() reads has changed: the
+        caller need not know which those are. */
+    void setSettings (const Settings&) noexcept;
 
     /** Configures for a rate and channel count, builds, resets and snaps the
         amount smoothers so that no ramp follows a preparation. */

@@ -153,6 +153,27 @@ TEST (ClipTable, HardKneeTablesAreFinite)
     EXPECT_EQ (t.integral[1024], 1.5);
 }
 
+// Every instance of the plug-in clips with the same curve: one table in the process,
+// not 393 KB for each, and it goes with the last clipper that holds it.
+TEST (ClipTable, EveryClipperOfAKneeSharesOneTable)
+{
+    std::weak_ptr<const ClipTable> first;
+    {
+        SoftClip a, b, other;
+        a.build (0.22);
+        b.build (0.22);
+        other.build (0.3);
+        EXPECT_EQ (a.table, b.table);
+        EXPECT_NE (a.table, other.table);
+        EXPECT_EQ (other.table->knee, 0.3);
+        first = a.table;
+    }
+    EXPECT_TRUE (first.expired());
+    SoftClip again;
+    again.build (0.22);
+    EXPECT_TRUE (again.table->isBuilt());
+}
+
 TEST (SoftClip, DriveGivesUnityGainAtLowLevel)
 {
     const SoftClip clip = makeClip();
@@ -332,7 +353,7 @@ struct PlainSoftClip
     double x0[2] {}, F0[2] {};
 
     PlainSoftClip (const SoftClip& clip)
-        : table (clip.table), L (clip.ceiling), g (clip.drive), k (clip.table.knee), q (1.0 / std::sinh (1.0 / clip.table.knee))
+        : table (*clip.table), L (clip.ceiling), g (clip.drive), k (clip.table->knee), q (1.0 / std::sinh (1.0 / clip.table->knee))
     {
     }
 
