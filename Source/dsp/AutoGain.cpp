@@ -76,8 +76,17 @@ void AutoGain::evaluate (bool enabled) noexcept
     glide.retarget (next);
 }
 
-void AutoGain::updateMeans (const float* const* dry, const float* const* processed, int n, int from, int length) noexcept
+void AutoGain::updateMeans (const float* const* dry, const float* const* processed, int n, int from, int length,
+                            float* factor) noexcept
 {
+    // The glide's first length − 1 factors come in the same loop: its one multiply per sample
+    // waits on the last, and the sums have work to overlap with it. These are exactly the
+    // steps Glide::write takes: multiplies while the ramp has more than one sample left,
+    // then the target.
+    const int steps = std::max (0, std::min (length - 1, glide.countdown - 1));
+    float current = glide.current;
+    const float step = glide.step;
+
     // (dry, processed) side by side, with two partial sums so that the additions do not wait on each other.
     Double2 sums[2] {};
     const float* d0 = dry[0] + from;
@@ -90,10 +99,16 @@ void AutoGain::updateMeans (const float* const* dry, const float* const* process
         const Double2 first { d0[i], p0[i] }, second { d1[i], p1[i] };
         const Double2 power = n > 1 ? first * first + second * second : first * first;
         sums[i & 1] = sums[i & 1] + splat (weightAt[length - 1 - i] * perChannel) * power;
+        if (i < steps)
+            factor[i] = current = current * step;
     }
     const Double2 total = sums[0] + sums[1];
     meanDry = decayOver[length] * meanDry + total[0];
     meanProcessed = decayOver[length] * meanProcessed + total[1];
+
+    glide.current = current;
+    glide.countdown -= steps;
+    glide.write (factor + steps, length - 1 - steps);
 }
 
 bool AutoGain::process (const float* const* dry, const float* const* processed, int n, int numSamples, bool enabled,
@@ -105,9 +120,8 @@ bool AutoGain::process (const float* const* dry, const float* const* processed, 
     {
         // The run ends at the block's end or at the sample that completes an interval.
         const int length = std::min (numSamples - start, interval - counter);
-        updateMeans (dry, processed, n, start, length);
+        updateMeans (dry, processed, n, start, length, factor + start);
         counter += length;
-        glide.write (factor + start, length - 1);
 
         // The evaluation comes after the interval's last sample has entered the means,
         // and before that sample takes its factor.

@@ -44,8 +44,10 @@ private:
     };
 
     void evaluate (bool enabled) noexcept;
-    /** Moves both means on over the next length samples (at most one interval). */
-    void updateMeans (const float* const* dry, const float* const* processed, int n, int from, int length) noexcept;
+    /** Moves both means on over the next length samples (at most one interval), and
+        writes the glide's factors for all of them but the last. */
+    void updateMeans (const float* const* dry, const float* const* processed, int n, int from, int length,
+                      float* factor) noexcept;
 
     double coefficient = 0.0;
     // The means are only read every 64 samples, so they move a run at a time:
