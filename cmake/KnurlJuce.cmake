@@ -20,24 +20,27 @@ target_link_libraries(knurl_juce
         PkgConfig::FLAC PkgConfig::PNG PkgConfig::JPEG PkgConfig::ZLIB PkgConfig::CURL
         juce::juce_recommended_config_flags)
 
+# The options every build of the product shares (the fuzzing build too).
+set(KNURL_JUCE_DEFINITIONS
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_WEB_BROWSER=0
+    # Usage events go out through juce::URL over HTTPS.
+    JUCE_USE_CURL=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    # The hosting tests pump the message loop to receive a plug-in's latency change.
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    # Debian ships JUCE without its bundled codecs: use the system libraries.
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_INCLUDE_ZLIB_CODE=0)
 target_compile_definitions(knurl_juce
     PUBLIC
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
-        JUCE_WEB_BROWSER=0
-        # Usage events go out through juce::URL over HTTPS.
-        JUCE_USE_CURL=1
-        JUCE_STRICT_REFCOUNTEDPOINTER=1
-        JUCE_VST3_CAN_REPLACE_VST2=0
-        # The hosting tests pump the message loop to receive a plug-in's latency change.
-        JUCE_MODAL_LOOPS_PERMITTED=1
-        # Debian ships JUCE without its bundled codecs: use the system libraries.
+        ${KNURL_JUCE_DEFINITIONS}
         JUCE_USE_FLAC=1
         JUCE_INCLUDE_FLAC_CODE=0
         JUCE_USE_OGGVORBIS=0
-        JUCE_INCLUDE_PNGLIB_CODE=0
-        JUCE_INCLUDE_JPEGLIB_CODE=0
-        JUCE_INCLUDE_ZLIB_CODE=0
         # The tests load the built VST3 and LV2 through JUCE's own hosting.
         JUCE_PLUGINHOST_VST3=1
         JUCE_PLUGINHOST_LV2=1
