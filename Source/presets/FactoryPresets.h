@@ -33,6 +33,12 @@ extern const char* const kCategoryNames[kNumCategories];
 inline constexpr int kNumTags = 13;
 extern const char* const kTagNames[kNumTags];
 
+/** The category of each tab's own presets: KICK, SNARE and DRUM BUS. */
+inline constexpr int kTabCategory[3] = { 0, 2, 8 };
+
+/** The category a preset is listed under: its own, or its tab's when it has none (-1). */
+int categoryOf (const FactoryPreset&);
+
 /** The preset each tab shows at first, and falls back to when its own cannot be found. */
 inline constexpr int kTabStartPreset[3] = { 0, 20, 73 };
 
