@@ -52,28 +52,14 @@ void KnurlProcessor::applyPreset (int index)
     const int tab = juce::jlimit (0, 2, record.mode);
     tabPreset[tab] = index;
 
-    namespace id = knurl::id;
+    // The preset's tab becomes the one shown and processed; the other tabs' controls stay.
     if (tab != knurl::choiceIndex (raw.mode->load(), 3))
-        setForPreset (id::mode, (float) tab);
+        setForPreset (knurl::id::mode, (float) tab);
 
     const bool locked = mixGainLocked();
-    if (! locked)
-        setForPreset (id::mix, record.mix);
-    setForPreset (id::algorithm, (float) record.algorithm);
-    setForPreset (knurl::kModeIds[tab][0], record.attack);
-    setForPreset (knurl::kModeIds[tab][1], record.sustain);
-    setForPreset (knurl::kModeIds[tab][2], record.mojo);
-    setForPreset (id::detectLow, record.detectLow);
-    setForPreset (id::detectHigh, record.detectHigh);
-    if (! locked)
-    {
-        setForPreset (id::autoGain, record.autoGain ? 1.0f : 0.0f);
-        setForPreset (id::gain, record.gain);
-    }
-    setForPreset (id::presence, record.air ? 1.0f : 0.0f);
-    setForPreset (id::softClip, record.softClip ? 1.0f : 0.0f);
-    setForPreset (id::attackTime, record.attackTime);
-    setForPreset (id::sustainTime, record.sustainTime);
+    for (const auto row : knurl::kPresetApplyOrder)
+        if (const auto& field = knurl::kPresetFields[row]; ! (locked && field.keptByMixLock))
+            setForPreset (field.parameterFor (tab), field.valueIn (record));
 }
 
 bool KnurlProcessor::deleteUserPreset (int index)

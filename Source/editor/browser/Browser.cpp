@@ -587,30 +587,11 @@ void Browser::commitName()
 
 bool Browser::commitNewPreset (const juce::String& name)
 {
-    auto real = [this] (const char* paramId, float missing)
-    {
-        if (auto* p = processor.parameters.getParameter (paramId))
-            return p->convertFrom0to1 (p->getValue());
-        return missing;
-    };
-
     const auto tab = currentTab();
     UserPreset record;
+    static_cast<PresetSound&> (record) = soundFromParameters (processor.parameters, tab);
     record.name = name;
     record.mode = tab;
-    record.algorithm = choiceIndex (real (id::algorithm, 1.0f), 3);
-    record.attack = real (kModeIds[tab][0], 0.0f);
-    record.sustain = real (kModeIds[tab][1], 0.0f);
-    record.mojo = real (kModeIds[tab][2], 50.0f);
-    record.mix = real (id::mix, 100.0f);
-    record.detectLow = real (id::detectLow, 20.0f);
-    record.detectHigh = real (id::detectHigh, 20000.0f);
-    record.gain = real (id::gain, 0.0f);
-    record.autoGain = isOn (real (id::autoGain, 0.0f));
-    record.air = isOn (real (id::presence, 0.0f));
-    record.softClip = isOn (real (id::softClip, 0.0f));
-    record.attackTime = real (id::attackTime, 100.0f);
-    record.sustainTime = real (id::sustainTime, 100.0f);
 
     auto& store = processor.userPresets;
 

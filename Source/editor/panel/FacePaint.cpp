@@ -4,6 +4,7 @@
 
 #include "dsp/KeyFilter.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ValueText.h"
 #include "editor/Type.h"
 
 #include <algorithm>
@@ -60,15 +61,8 @@ namespace
     /** Rounded to the nearest integer, ties to even. */
     int nearestEven (double v) { return (int) std::nearbyint (v); }
 
-    /** Attack and Sustain: "+35", "−3.5", "0". */
-    juce::String bipolarText (float v)
-    {
-        const auto r = std::round ((double) v * 10.0) / 10.0; // halves away from zero
-        if (std::abs (r - std::round (r)) > 0.01)
-            return kw::kit::withMinus (format ("%+.1f", r));
-        const auto n = (int) std::round (r);
-        return n == 0 ? juce::String ("0") : kw::kit::withMinus (format ("%+.0f", (double) n));
-    }
+    /** Attack and Sustain as the host shows them, with the minus sign U+2212: "+35", "−3.5", "0". */
+    juce::String bipolarText (float v) { return kw::kit::withMinus (knurl::text::signedTenths (v)); }
 
     /** A meter's fill, 0 … 1, over the 48 dB it shows. */
     float meterFraction (float db)
@@ -92,10 +86,7 @@ void arc (juce::Graphics& g, float cx, float cy, float radius, float startDeg, f
 
 juce::String signedTenths (float value)
 {
-    const auto r = std::round ((double) value * 10.0) / 10.0; // halves away from zero
-    if (r == 0.0 || ! std::isfinite (r))
-        return "0.0";
-    return kw::kit::withMinus (format ("%+.1f", r));
+    return kw::kit::withMinus (knurl::text::signedTenths (value, knurl::text::Whole::withDecimal));
 }
 
 juce::String hzShort (float hz)
