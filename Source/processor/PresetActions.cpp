@@ -69,48 +69,51 @@ bool KnurlProcessor::deleteUserPreset (int index)
     if (! juce::isPositiveAndBelow (position, store.presets.size()))
         return true;
 
-    juce::String shown[3];
-    userPresetsShown (shown);
-    store.favourites.removeString (knurl::UserPresets::keyForUser (store.presets.getReference (position)));
-    store.presets.remove (position);
-    const bool saved = store.save();
-    findUserPresetsAgain (shown);
-    return saved;
+    return changeUserPresets ([&store, position]
+    {
+        store.favourites.removeString (knurl::UserPresets::keyForUser (store.presets.getReference (position)));
+        store.presets.remove (position);
+        return store.save();
+    });
 }
 
 bool KnurlProcessor::saveUserPresets()
 {
-    // Saving merges what other instances wrote, which can move every position.
-    juce::String shown[3];
-    userPresetsShown (shown);
-    const bool saved = userPresets.save();
-    findUserPresetsAgain (shown);
-    return saved;
+    return changeUserPresets ([this] { return userPresets.save(); });
 }
 
 void KnurlProcessor::reloadUserPresets()
 {
+    changeUserPresets ([this]
+    {
+        userPresets.reload();
+        return true;
+    });
+}
+
+bool KnurlProcessor::changeUserPresets (const std::function<bool()>& change)
+{
+    // A change can move every position (a save or a reload merges what other instances wrote):
+    // each tab's user preset is remembered by name and found again afterwards.
     juce::String shown[3];
-    userPresetsShown (shown);
-    userPresets.reload();
-    findUserPresetsAgain (shown);
-}
-
-void KnurlProcessor::userPresetsShown (juce::String (&shown)[3]) const
-{
+    bool showsUserPreset[3] {};
     for (int tab = 0; tab < 3; ++tab)
-        if (const int j = tabPreset[tab] - knurl::kUserPresetBase; juce::isPositiveAndBelow (j, userPresets.presets.size()))
+    {
+        const int j = tabPreset[tab] - knurl::kUserPresetBase;
+        showsUserPreset[tab] = j >= 0;
+        if (juce::isPositiveAndBelow (j, userPresets.presets.size()))
             shown[tab] = userPresets.presets.getReference (j).name;
-}
+    }
 
-void KnurlProcessor::findUserPresetsAgain (const juce::String (&shown)[3])
-{
+    const bool result = change();
+
     for (int tab = 0; tab < 3; ++tab)
-        if (shown[tab].isNotEmpty())
+        if (showsUserPreset[tab])
         {
-            const int j = userPresets.find (tab, shown[tab]);
+            const int j = shown[tab].isEmpty() ? -1 : userPresets.find (tab, shown[tab]);
             tabPreset[tab] = j >= 0 ? knurl::kUserPresetBase + j : knurl::kTabStartPreset[tab];
         }
+    return result;
 }
 
 // Rendered at the rate the chain runs at; before any preparation that is the chain's 48 kHz default.

@@ -233,27 +233,8 @@ void Browser::toggleBrowser()
 
     if (browserOpen)
     {
-        // Another instance may have saved presets since: reload, and keep each tab on the
-        // user preset it showed, found again by name.
-        juce::String shown[3];
-        bool own[3] {};
-        for (int tab = 0; tab < 3; ++tab)
-            if (processor.tabPreset[tab] >= kUserPresetBase)
-            {
-                own[tab] = true;
-                const auto j = processor.tabPreset[tab] - kUserPresetBase;
-                if (juce::isPositiveAndBelow (j, processor.userPresets.presets.size()))
-                    shown[tab] = processor.userPresets.presets.getReference (j).name;
-            }
-
-        processor.userPresets.reload();
-
-        for (int tab = 0; tab < 3; ++tab)
-            if (own[tab])
-            {
-                const auto at = shown[tab].isEmpty() ? -1 : processor.userPresets.find (tab, shown[tab]);
-                processor.tabPreset[tab] = at >= 0 ? kUserPresetBase + at : kTabStartPreset[tab];
-            }
+        // Another instance may have saved presets since.
+        processor.reloadUserPresets();
 
         const auto current = processor.tabPreset[currentTab()];
         category = current >= kUserPresetBase ? yours : categoryOf (kPresets[juce::jlimit (0, kNumPresets - 1, current)]);
