@@ -62,7 +62,8 @@ namespace field
 {
     inline constexpr bool keptByMixLock = true;
 
-    constexpr PresetField choice (int PresetSound::*member, const char* attribute, const char* parameter, int low, int high, int applyStep)
+    constexpr PresetField choice (int PresetSound::*member, const char* attribute, const char* parameter, int low, int high,
+                                  int applyStep)
     {
         return { attribute, parameter, -1, (float) low, (float) high, applyStep, false, member, nullptr, nullptr };
     }
@@ -73,7 +74,8 @@ namespace field
         return { attribute, parameter, -1, low, high, applyStep, kept, nullptr, member, nullptr };
     }
 
-    constexpr PresetField tabControl (float PresetSound::*member, const char* attribute, int control, float low, float high, int applyStep)
+    constexpr PresetField tabControl (float PresetSound::*member, const char* attribute, int control, float low, float high,
+                                      int applyStep)
     {
         return { attribute, nullptr, control, low, high, applyStep, false, nullptr, member, nullptr };
     }

@@ -137,11 +137,15 @@ void Face::paintHeader (juce::Graphics& g) const
     const auto logoWidth = drawLogo (g, { 30.0f, 8.0f, 0.0f, 0.0f }, colour (C::white));
     fill (g, 30.0f + logoWidth + 5.0f, 17, 3, 3, C::accent);
 
-    drawIcon (g, Icon::chevronLeft, { 180, 8, 12, 12 }, colour (hot == Hot::presetPrev ? C::white : C::textDim));
-    drawIcon (g, Icon::chevronRight, { 368, 8, 12, 12 }, colour (hot == Hot::presetNext ? C::white : C::textDim));
+    // The chevrons sit in the middle of their zones, the name fills its own.
+    drawIcon (g, Icon::chevronLeft, zoneArea (Hot::presetPrev).centred (12, 12).rect(),
+              colour (hot == Hot::presetPrev ? C::white : C::textDim));
+    drawIcon (g, Icon::chevronRight, zoneArea (Hot::presetNext).centred (12, 12).rect(),
+              colour (hot == Hot::presetNext ? C::white : C::textDim));
 
-    label (g, processor.presetNameFor (processor.tabPreset[tab]), 280, 18,
-           hot == Hot::presetName || browser.browserOpen ? C::white : C::accent, type::preset, Align::centre, 164);
+    const auto& nameArea = zoneArea (Hot::presetName);
+    label (g, processor.presetNameFor (processor.tabPreset[tab]), nameArea.x + nameArea.w / 2.0f, 18,
+           hot == Hot::presetName || browser.browserOpen ? C::white : C::accent, type::preset, Align::centre, nameArea.w);
 
     drawKwMark (g, kMarkArea.rect());
 
@@ -192,10 +196,11 @@ void Face::paintScope (juce::Graphics& g) const
     const auto lowHz = detectLow->value(), highHz = detectHigh->value();
     const auto lowShown = hot == Hot::detectLow || dragHot == Hot::detectLow;
     const auto highShown = hot == Hot::detectHigh || dragHot == Hot::detectHigh;
-    // At the ends of their ranges the edges do nothing: they read dim.
-    label (g, hzShort (lowHz), 172, 76, lowShown ? C::white : lowHz <= dsp::KeyFilter::lowEdge ? C::textDim : live, type::smallNum, Align::right);
+    // Where the key filter leaves the band open the edges do nothing: they read dim.
+    const auto lowOpen = lowHz <= dsp::KeyFilter::lowEdge, highOpen = highHz >= dsp::KeyFilter::highEdge;
+    label (g, hzShort (lowHz), 172, 76, lowShown ? C::white : lowOpen ? C::textDim : live, type::smallNum, Align::right);
     label (g, utf8 ("\xe2\x80\x93"), 179, 76, C::textDim, type::small, Align::centre);
-    label (g, hzShort (highHz), 186, 76, highShown ? C::white : highHz >= dsp::KeyFilter::highEdge ? C::textDim : live, type::smallNum);
+    label (g, hzShort (highHz), 186, 76, highShown ? C::white : highOpen ? C::textDim : live, type::smallNum);
 
     if (processor.chain.view().processedChannels() == 2)
     {
@@ -295,7 +300,8 @@ void Face::paintScope (juce::Graphics& g) const
         }
     }
 
-    fill (g, std::floor ((float) historyWrite * layout::width / (float) (historySize - 1)), kScopeTop, 1, kScopeHeight, C::playhead);
+    const auto playheadX = std::floor ((float) historyWrite * layout::width / (float) (historySize - 1));
+    fill (g, playheadX, kScopeTop, 1, kScopeHeight, C::playhead);
 
     juce::String caption;
     if (bypassed)

@@ -21,6 +21,11 @@ struct Area
     constexpr float right() const noexcept { return x + w; }
     constexpr float bottom() const noexcept { return y + h; }
     constexpr Area grownBy (float dx, float dy) const noexcept { return { x - dx, y - dy, w + 2.0f * dx, h + 2.0f * dy }; }
+    /** A box of the given size in the middle of this one. */
+    constexpr Area centred (float width, float height) const noexcept
+    {
+        return { x + (w - width) / 2.0f, y + (h - height) / 2.0f, width, height };
+    }
     bool contains (juce::Point<float> p) const noexcept { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
     juce::Rectangle<float> rect() const noexcept { return { x, y, w, h }; }
 };
