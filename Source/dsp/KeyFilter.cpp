@@ -8,7 +8,6 @@ namespace
 {
     // Two sections with these Q values make a fourth-order Butterworth.
     constexpr double sectionQ[2] = { 1.0824 / 2.0, 2.6132 / 2.0 };
-    constexpr float lowEdge = 20.02f, highEdge = 19980.0f;
 } // namespace
 
 void KeyFilter::prepare (double newSampleRate) noexcept

@@ -13,9 +13,13 @@ namespace knurl::dsp
 class KeyFilter
 {
 public:
+    /** A low edge at or below lowEdge runs no high-pass, a high edge at or above highEdge no
+        low-pass: there the band is open. */
+    static constexpr float lowEdge = 20.02f, highEdge = 19980.0f;
+
     void prepare (double sampleRate) noexcept;
 
-    /** True when either edge is inside 20.02 Hz … 19980 Hz. */
+    /** True when either edge is inside lowEdge … highEdge. */
     static bool isActive (float low, float high) noexcept;
 
     /** Filters the two source channels into out when active; returns whether it did.

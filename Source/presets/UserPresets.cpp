@@ -52,20 +52,35 @@ namespace
         p.mode = e.hasAttribute ("mode") ? integerValue (e.getStringAttribute ("mode")) : -1;
         if (p.name.isEmpty() || p.mode < 0 || p.mode > 2)
             return false;
-        p.algorithm = e.hasAttribute ("algorithm") ? juce::jlimit (0, 2, integerValue (e.getStringAttribute ("algorithm"))) : 1;
-        p.attack = number (e, "attack", 0.0f, -100.0f, 100.0f);
-        p.sustain = number (e, "sustain", 0.0f, -100.0f, 100.0f);
-        p.mojo = number (e, "mojo", 50.0f, 0.0f, 100.0f);
-        p.mix = number (e, "mix", 100.0f, 0.0f, 100.0f);
-        p.detectLow = number (e, "detectLow", 20.0f, 20.0f, 2000.0f);
-        p.detectHigh = number (e, "detectHigh", 20000.0f, 1000.0f, 20000.0f);
-        p.gain = number (e, "gain", 0.0f, -12.0f, 12.0f);
-        p.autoGain = flag (e, "autoGain");
-        p.air = flag (e, "air");
-        p.softClip = flag (e, "softClip");
-        p.attackTime = number (e, "attackTime", 100.0f, 25.0f, 400.0f);
-        p.sustainTime = number (e, "sustainTime", 100.0f, 25.0f, 400.0f);
+
+        const PresetSound absent;
+        for (const auto& f : kPresetFields)
+        {
+            if (f.choice != nullptr)
+                p.*f.choice = e.hasAttribute (f.attribute)
+                                  ? juce::jlimit ((int) f.low, (int) f.high, integerValue (e.getStringAttribute (f.attribute)))
+                                  : absent.*f.choice;
+            else if (f.number != nullptr)
+                p.*f.number = number (e, f.attribute, absent.*f.number, f.low, f.high);
+            else
+                p.*f.flag = e.hasAttribute (f.attribute) ? flag (e, f.attribute) : absent.*f.flag;
+        }
         return true;
+    }
+
+    void writePreset (const UserPreset& p, juce::XmlElement& e)
+    {
+        e.setAttribute ("name", p.name);
+        e.setAttribute ("mode", p.mode);
+        for (const auto& f : kPresetFields)
+        {
+            if (f.choice != nullptr)
+                e.setAttribute (f.attribute, p.*f.choice);
+            else if (f.number != nullptr)
+                e.setAttribute (f.attribute, numberText (p.*f.number));
+            else
+                e.setAttribute (f.attribute, p.*f.flag ? "1" : "0");
+        }
     }
 
     int countInTab (const juce::Array<UserPreset>& list, int mode)
@@ -84,32 +99,14 @@ namespace
         return -1;
     }
 
-    bool sameSound (const UserPreset& a, const UserPreset& b)
-    {
-        return a.algorithm == b.algorithm && a.attack == b.attack && a.sustain == b.sustain && a.mojo == b.mojo && a.mix == b.mix
-            && a.detectLow == b.detectLow && a.detectHigh == b.detectHigh && a.autoGain == b.autoGain && a.gain == b.gain
-            && a.air == b.air && a.softClip == b.softClip && a.attackTime == b.attackTime && a.sustainTime == b.sustainTime;
-    }
 } // namespace
 
 UserPreset UserPreset::from (const FactoryPreset& f)
 {
     UserPreset p;
+    static_cast<PresetSound&> (p) = f;
     p.name = f.name;
     p.mode = f.mode;
-    p.algorithm = f.algorithm;
-    p.attack = f.attack;
-    p.sustain = f.sustain;
-    p.mojo = f.mojo;
-    p.mix = f.mix;
-    p.detectLow = f.detectLow;
-    p.detectHigh = f.detectHigh;
-    p.autoGain = f.autoGain;
-    p.gain = f.gain;
-    p.air = f.air;
-    p.softClip = f.softClip;
-    p.attackTime = f.attackTime;
-    p.sustainTime = f.sustainTime;
     return p;
 }
 
@@ -283,24 +280,9 @@ bool UserPresets::writeFile (const juce::File& target, const juce::Array<UserPre
     }
     for (int i = list.size(); --i >= 0;)
     {
-        const auto& p = list.getReference (i);
         auto* e = new juce::XmlElement ("PRESET");
         root.prependChildElement (e);
-        e->setAttribute ("name", p.name);
-        e->setAttribute ("mode", p.mode);
-        e->setAttribute ("algorithm", p.algorithm);
-        e->setAttribute ("attack", numberText (p.attack));
-        e->setAttribute ("sustain", numberText (p.sustain));
-        e->setAttribute ("mojo", numberText (p.mojo));
-        e->setAttribute ("mix", numberText (p.mix));
-        e->setAttribute ("detectLow", numberText (p.detectLow));
-        e->setAttribute ("detectHigh", numberText (p.detectHigh));
-        e->setAttribute ("gain", numberText (p.gain));
-        e->setAttribute ("autoGain", p.autoGain ? "1" : "0");
-        e->setAttribute ("air", p.air ? "1" : "0");
-        e->setAttribute ("softClip", p.softClip ? "1" : "0");
-        e->setAttribute ("attackTime", numberText (p.attackTime));
-        e->setAttribute ("sustainTime", numberText (p.sustainTime));
+        writePreset (list.getReference (i), *e);
     }
 
     if (! target.getParentDirectory().createDirectory())

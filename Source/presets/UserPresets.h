@@ -7,20 +7,12 @@
 
 namespace knurl
 {
-/** One sound a user saved: the values of a factory preset, without category, tags and description. */
-struct UserPreset
+/** One sound a user saved: the values of a factory preset (PresetSound), without category, tags
+    and description. */
+struct UserPreset : PresetSound
 {
     juce::String name; // cleaned, unique within its tab
     int mode = (int) Mode::bus;
-    int algorithm = (int) Algorithm::natural;
-    float attack = 0.0f, sustain = 0.0f, mojo = 50.0f;
-    float mix = 100.0f;
-    float detectLow = 20.0f, detectHigh = 20000.0f;
-    bool autoGain = false;
-    float gain = 0.0f;
-    bool air = false; // the "presence" parameter
-    bool softClip = false;
-    float attackTime = 100.0f, sustainTime = 100.0f;
 
     /** The sound of a factory preset, under its name. */
     static UserPreset from (const FactoryPreset&);

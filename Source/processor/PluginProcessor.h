@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class KnurlProcessor : public juce::AudioProcessor, public kw::kit::EditListener
@@ -145,10 +146,10 @@ private:
     };
 
     static BusesProperties busLayout();
-    /** The name of the user preset each tab shows; empty for a factory preset or none. */
-    void userPresetsShown (juce::String (&shown)[3]) const;
-    /** Points each tab whose name is given at the user preset of that name, or at its start preset. */
-    void findUserPresetsAgain (const juce::String (&shown)[3]);
+    /** Runs a change of the user store that can move its positions and keeps each tab that
+        showed a user preset on it, found again by name, or on its start preset when it is gone
+        (or the tab's index named none). Returns what the change returns. */
+    bool changeUserPresets (const std::function<bool()>& change);
     void noteCapture();
     /** True when a snapshot taken now would equal the last one. */
     bool snapshotUnchanged() const;

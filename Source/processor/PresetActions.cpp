@@ -52,28 +52,14 @@ void KnurlProcessor::applyPreset (int index)
     const int tab = juce::jlimit (0, 2, record.mode);
     tabPreset[tab] = index;
 
-    namespace id = knurl::id;
+    // The preset's tab becomes the one shown and processed; the other tabs' controls stay.
     if (tab != knurl::choiceIndex (raw.mode->load(), 3))
-        setForPreset (id::mode, (float) tab);
+        setForPreset (knurl::id::mode, (float) tab);
 
     const bool locked = mixGainLocked();
-    if (! locked)
-        setForPreset (id::mix, record.mix);
-    setForPreset (id::algorithm, (float) record.algorithm);
-    setForPreset (knurl::kModeIds[tab][0], record.attack);
-    setForPreset (knurl::kModeIds[tab][1], record.sustain);
-    setForPreset (knurl::kModeIds[tab][2], record.mojo);
-    setForPreset (id::detectLow, record.detectLow);
-    setForPreset (id::detectHigh, record.detectHigh);
-    if (! locked)
-    {
-        setForPreset (id::autoGain, record.autoGain ? 1.0f : 0.0f);
-        setForPreset (id::gain, record.gain);
-    }
-    setForPreset (id::presence, record.air ? 1.0f : 0.0f);
-    setForPreset (id::softClip, record.softClip ? 1.0f : 0.0f);
-    setForPreset (id::attackTime, record.attackTime);
-    setForPreset (id::sustainTime, record.sustainTime);
+    for (const auto row : knurl::kPresetApplyOrder)
+        if (const auto& field = knurl::kPresetFields[row]; ! (locked && field.keptByMixLock))
+            setForPreset (field.parameterFor (tab), field.valueIn (record));
 }
 
 bool KnurlProcessor::deleteUserPreset (int index)
@@ -83,48 +69,51 @@ bool KnurlProcessor::deleteUserPreset (int index)
     if (! juce::isPositiveAndBelow (position, store.presets.size()))
         return true;
 
-    juce::String shown[3];
-    userPresetsShown (shown);
-    store.favourites.removeString (knurl::UserPresets::keyForUser (store.presets.getReference (position)));
-    store.presets.remove (position);
-    const bool saved = store.save();
-    findUserPresetsAgain (shown);
-    return saved;
+    return changeUserPresets ([&store, position]
+    {
+        store.favourites.removeString (knurl::UserPresets::keyForUser (store.presets.getReference (position)));
+        store.presets.remove (position);
+        return store.save();
+    });
 }
 
 bool KnurlProcessor::saveUserPresets()
 {
-    // Saving merges what other instances wrote, which can move every position.
-    juce::String shown[3];
-    userPresetsShown (shown);
-    const bool saved = userPresets.save();
-    findUserPresetsAgain (shown);
-    return saved;
+    return changeUserPresets ([this] { return userPresets.save(); });
 }
 
 void KnurlProcessor::reloadUserPresets()
 {
+    changeUserPresets ([this]
+    {
+        userPresets.reload();
+        return true;
+    });
+}
+
+bool KnurlProcessor::changeUserPresets (const std::function<bool()>& change)
+{
+    // A change can move every position (a save or a reload merges what other instances wrote):
+    // each tab's user preset is remembered by name and found again afterwards.
     juce::String shown[3];
-    userPresetsShown (shown);
-    userPresets.reload();
-    findUserPresetsAgain (shown);
-}
-
-void KnurlProcessor::userPresetsShown (juce::String (&shown)[3]) const
-{
+    bool showsUserPreset[3] {};
     for (int tab = 0; tab < 3; ++tab)
-        if (const int j = tabPreset[tab] - knurl::kUserPresetBase; juce::isPositiveAndBelow (j, userPresets.presets.size()))
+    {
+        const int j = tabPreset[tab] - knurl::kUserPresetBase;
+        showsUserPreset[tab] = j >= 0;
+        if (juce::isPositiveAndBelow (j, userPresets.presets.size()))
             shown[tab] = userPresets.presets.getReference (j).name;
-}
+    }
 
-void KnurlProcessor::findUserPresetsAgain (const juce::String (&shown)[3])
-{
+    const bool result = change();
+
     for (int tab = 0; tab < 3; ++tab)
-        if (shown[tab].isNotEmpty())
+        if (showsUserPreset[tab])
         {
-            const int j = userPresets.find (tab, shown[tab]);
+            const int j = shown[tab].isEmpty() ? -1 : userPresets.find (tab, shown[tab]);
             tabPreset[tab] = j >= 0 ? knurl::kUserPresetBase + j : knurl::kTabStartPreset[tab];
         }
+    return result;
 }
 
 // Rendered at the rate the chain runs at; before any preparation that is the chain's 48 kHz default.

@@ -15,23 +15,24 @@ namespace
     long long roundedHalfEven (float value) { return (long long) std::nearbyint ((double) value); }
 } // namespace
 
-juce::String signedTenths (float value)
+juce::String signedTenths (float value, Whole whole)
 {
-    const double r = tenths (value);
-    if (std::abs (r - std::round (r)) > 0.01)
-        return (r > 0.0 ? "+" : "") + oneDecimal (r);
-
-    const auto n = (long long) std::round (r);
-    return n > 0 ? "+" + juce::String (n) : juce::String (n);
+    auto r = tenths (value);
+    if (! std::isfinite (r))
+        r = 0.0;
+    if (whole == Whole::trimmed && std::abs (r - std::round (r)) <= 0.01)
+    {
+        const auto n = (long long) std::round (r);
+        return n > 0 ? "+" + juce::String (n) : juce::String (n);
+    }
+    return (r > 0.0 ? "+" : "") + oneDecimal (r);
 }
+
+juce::String signedTenths (float value) { return signedTenths (value, Whole::trimmed); }
 
 juce::String integer (float value) { return juce::String (roundedHalfEven (value)); }
 
-juce::String signedDecibels (float value)
-{
-    const double r = tenths (value);
-    return (r > 0.0 ? "+" : "") + oneDecimal (r) + " dB";
-}
+juce::String signedDecibels (float value) { return signedTenths (value, Whole::withDecimal) + " dB"; }
 
 juce::String integerPercent (float value) { return integer (value) + " %"; }
 

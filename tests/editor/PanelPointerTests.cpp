@@ -2,6 +2,8 @@
 // the double-click reset and where keys go.
 #include "PanelTestSupport.h"
 
+#include <set>
+
 using namespace paneltest;
 
 namespace
@@ -71,6 +73,42 @@ TEST_F (PanelPointer, EveryZoneAndItsPrecedence)
     // The same answers from the hit test itself, which painting and clicks share.
     for (const auto& c : cases)
         EXPECT_EQ (face().hotAt ({ c.x, c.y }), c.expected) << c.x << ", " << c.y;
+}
+
+TEST_F (PanelPointer, EveryZoneAnswersOnlyInsideItsOwnRectangle)
+{
+    // Painting and the hit test read one table of rectangles, a row per zone. A zone answered
+    // outside its own rectangle would be a row read for the wrong zone: a misrouted click.
+    std::set<Hot> answered;
+    const auto sweep = [&]
+    {
+        for (float y = -1.5f; y < 477.0f; y += 2.0f)
+            for (float x = -1.5f; x < 562.0f; x += 2.0f)
+                if (const auto h = face().hotAt ({ x, y }); h != Hot::none)
+                {
+                    answered.insert (h);
+                    ASSERT_TRUE (knurl::ui::zoneArea (h).contains ({ x, y })) << "zone " << (int) h << " at " << x << ", " << y;
+                }
+    };
+    sweep();
+
+    // The preset screen's own zones, all at once: YOURS with two pages (28 presets and the save
+    // slot) shows IMPORT, EXPORT and the page indicator.
+    for (int i = 0; i < 28; ++i)
+    {
+        knurl::UserPreset p;
+        p.name = "Mine " + juce::String (i);
+        p.mode = i % 3;
+        processor.userPresets.presets.add (p);
+    }
+    click (280, 14);
+    auto& browser = face().getBrowser();
+    ASSERT_TRUE (browser.browserOpen);
+    browser.selectCategory (knurl::ui::Browser::yours);
+    ASSERT_EQ (browser.pageCount(), 2);
+    sweep();
+
+    EXPECT_EQ (answered.size(), (size_t) Hot::presetExport + 1) << "every zone answers somewhere";
 }
 
 TEST_F (PanelPointer, AMonoProcessorHasNoStereoZone)

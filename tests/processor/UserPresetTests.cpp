@@ -485,3 +485,82 @@ TEST_F (UserPresetStore, ChangesFromTwoInstancesBothReachTheFile)
             EXPECT_EQ (contentsOf (a.userPresets), expected);
         }
 }
+
+TEST_F (UserPresetStore, EveryChangeOfTheStoreKeepsTabsOnTheirPresets)
+{
+    const std::pair<const char*, std::function<void (KnurlProcessor&)>> changes[] = {
+        { "save", [] (KnurlProcessor& p) { EXPECT_TRUE (p.saveUserPresets()); } },
+        { "reload", [] (KnurlProcessor& p) { p.reloadUserPresets(); } },
+        { "delete", [] (KnurlProcessor& p) { EXPECT_TRUE (p.deleteUserPreset (1000 + p.userPresets.find (0, "Spare"))); } },
+    };
+
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE (what);
+        folder().deleteRecursively();
+        ASSERT_TRUE (UserPresets::writeFile (UserPresets::file(), { preset ("Early", 2), preset ("Snare Mine", 1), preset ("Spare", 0) }, {}));
+
+        KnurlProcessor p;
+        p.applyPreset (1001); // Snare Mine
+        p.tabPreset[0] = 5;
+        p.tabPreset[2] = 1009; // a user position that holds nothing
+        {
+            KnurlProcessor other;
+            other.deleteUserPreset (1000); // Early: Snare Mine moves up in the file
+        }
+
+        change (p);
+        EXPECT_EQ (p.presetNameFor (p.tabPreset[1]), "Snare Mine");
+        EXPECT_EQ (p.tabPreset[1], 1000 + p.userPresets.find (1, "Snare Mine"));
+        EXPECT_EQ (p.tabPreset[1], 1000) << "it moved with the file";
+        EXPECT_EQ (p.tabPreset[0], 5) << "a factory preset stays";
+        EXPECT_EQ (p.tabPreset[2], 73) << "a tab that showed no preset falls back to its start preset";
+    }
+}
+
+TEST_F (UserPresetStore, FileRangesAreTheParametersRanges)
+{
+    // The file's values are kept in the parameters' ranges (and a preset's tab names the
+    // parameters of its own three controls).
+    KnurlProcessor p;
+    for (const auto& field : knurl::kPresetFields)
+        for (int tab = 0; tab < 3; ++tab)
+        {
+            auto* parameter = p.parameters.getParameter (field.parameterFor (tab));
+            ASSERT_NE (parameter, nullptr) << field.attribute;
+            const auto& range = parameter->getNormalisableRange();
+            EXPECT_EQ (range.start, field.low) << field.attribute;
+            EXPECT_EQ (range.end, field.high) << field.attribute;
+        }
+}
+
+TEST_F (UserPresetStore, EveryValueGoesFromTheParametersThroughTheFileBackToThem)
+{
+    // A sound saved on the Snare tab, with every value away from its default, written and read
+    // back, then applied in another processor: each parameter arrives as it was.
+    const std::pair<const char*, float> sound[] = {
+        { "mode", 1.0f },          { "algorithm", 2.0f },    { "snareAttack", -12.5f }, { "snareSustain", 33.3f },
+        { "snareMojo", 71.0f },    { "mix", 42.0f },         { "detectLow", 150.0f },   { "detectHigh", 8000.0f },
+        { "gain", -3.5f },         { "autoGain", 0.0f },     { "presence", 1.0f },      { "softClip", 1.0f },
+        { "attackTime", 50.0f },   { "sustainTime", 300.0f },
+    };
+    KnurlProcessor source;
+    for (const auto& [id, value] : sound)
+    {
+        auto* parameter = source.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    UserPreset saved;
+    static_cast<knurl::PresetSound&> (saved) = knurl::soundFromParameters (source.parameters, 1);
+    saved.name = "Everything";
+    saved.mode = 1;
+    ASSERT_TRUE (UserPresets::writeFile (UserPresets::file(), { saved }, {}));
+
+    KnurlProcessor target; // loads the file
+    ASSERT_EQ (target.userPresets.presets.size(), 1);
+    target.applyPreset (1000);
+    for (const auto& [id, value] : sound)
+        EXPECT_NEAR (target.parameters.getRawParameterValue (id)->load(), value, 1e-3f) << id;
+    EXPECT_EQ (target.parameters.getRawParameterValue ("busAttack")->load(), 34.0f) << "another tab's controls stay";
+}

@@ -6,13 +6,6 @@
 
 namespace
 {
-int categoryOf (const knurl::FactoryPreset& p)
-{
-    // A record without a category files under its tab's own: KICK, SNARE or DRUM BUS.
-    constexpr int tabCategory[3] = { 0, 2, 8 };
-    return p.category >= 0 ? p.category : tabCategory[juce::jlimit (0, 2, p.mode)];
-}
-
 int editDistance (const juce::String& a, const juce::String& b)
 {
     std::vector<int> row ((size_t) b.length() + 1);
@@ -40,7 +33,7 @@ juce::String describePresets (const KnurlProcessor& processor)
     for (int i = 0; i < knurl::kNumPresets; ++i)
     {
         const auto& p = knurl::kPresets[i];
-        out << i << '\t' << knurl::kTabNames[juce::jlimit (0, 2, p.mode)] << '\t' << knurl::kCategoryNames[categoryOf (p)]
+        out << i << '\t' << knurl::kTabNames[juce::jlimit (0, 2, p.mode)] << '\t' << knurl::kCategoryNames[knurl::categoryOf (p)]
             << '\t' << p.name << '\t' << p.description << '\n';
     }
     const auto& user = processor.userPresets.presets;

@@ -15,14 +15,6 @@ namespace
 {
     kw::kit::telemetry::Service& usage() { return kw::kit::telemetry::Service::shared(); }
 
-    /** The category a factory preset is listed under; one without its own goes with its tab. */
-    int categoryOf (const FactoryPreset& p)
-    {
-        if (juce::isPositiveAndBelow (p.category, kNumCategories))
-            return p.category;
-        return p.mode == (int) Mode::kick ? 0 : p.mode == (int) Mode::snare ? 2 : 8;
-    }
-
     bool contains (juce::Rectangle<float> r, juce::Point<float> p) { return r.contains (p); }
 
     /** The name of the lowest tag bit among the first twelve; the last tag when none is set. */
@@ -181,46 +173,44 @@ int Browser::tagChipAt (juce::Point<float> p) const
     return -1;
 }
 
+juce::Rectangle<float> Browser::categoryRowBounds (int row)
+{
+    return { 6.0f, listTop + rowPitch * (float) row, 152.0f, rowHeight };
+}
+
 int Browser::categoryRowAt (juce::Point<float> p) const
 {
-    if (! browserOpen || p.x < 6.0f || p.x >= 158.0f)
+    if (! browserOpen)
         return -1;
     for (int r = 0; r < numCategoryRows; ++r)
-        if (p.y >= listTop + rowPitch * (float) r && p.y < listTop + 19.0f + rowPitch * (float) r)
+        if (contains (categoryRowBounds (r), p))
             return r;
     return -1;
 }
 
-int Browser::zoneAt (juce::Point<float> p) const
+bool Browser::covers (juce::Point<float> p) const
+{
+    return browserOpen && p.y >= layout::presetScreen.y && p.y < layout::presetScreen.bottom();
+}
+
+Hot Browser::zoneAt (juce::Point<float> p) const
 {
     if (! browserOpen)
-        return Zone::none;
+        return Hot::none;
     const auto yoursListed = category == yours && ! searchActive;
 
     // The previous-clip arrow is tested before the page indicator: the two zones overlap at
     // x 356 … 378, and the arrow has nowhere else to be clicked, while the page indicator keeps
     // x 318 … 356 (all of its text).
-    struct Candidate
-    {
-        int zone;
-        juce::Rectangle<float> area;
-        bool present;
+    const std::pair<Hot, bool> candidates[] = {
+        { Hot::browserDone, true },       { Hot::browserSearch, true },    { Hot::mixLock, true },
+        { Hot::presetImport, yoursListed }, { Hot::presetExport, yoursListed }, { Hot::clipPrevious, true },
+        { Hot::browserPage, pageCount() > 1 }, { Hot::audition, true },    { Hot::clipNext, true },
     };
-    const Candidate candidates[] = {
-        { Zone::done, { 494, 62, 66, 19 }, true },
-        { Zone::search, { 372, 62, 58, 19 }, true },
-        { Zone::mixLock, { 434, 62, 58, 19 }, true },
-        { Zone::importPresets, { 230, 82, 52, 23 }, yoursListed },
-        { Zone::exportPresets, { 284, 82, 52, 23 }, yoursListed },
-        { Zone::clipPrevious, { 356, 82, 22, 23 }, true },
-        { Zone::page, { 318, 82, 60, 23 }, pageCount() > 1 },
-        { Zone::audition, { 380, 82, 148, 23 }, true },
-        { Zone::clipNext, { 530, 82, 22, 23 }, true },
-    };
-    for (const auto& c : candidates)
-        if (c.present && contains (c.area, p))
-            return c.zone;
-    return Zone::none;
+    for (const auto& [zone, present] : candidates)
+        if (present && zoneArea (zone).contains (p))
+            return zone;
+    return Hot::none;
 }
 
 //==============================================================================
@@ -243,27 +233,8 @@ void Browser::toggleBrowser()
 
     if (browserOpen)
     {
-        // Another instance may have saved presets since: reload, and keep each tab on the
-        // user preset it showed, found again by name.
-        juce::String shown[3];
-        bool own[3] {};
-        for (int tab = 0; tab < 3; ++tab)
-            if (processor.tabPreset[tab] >= kUserPresetBase)
-            {
-                own[tab] = true;
-                const auto j = processor.tabPreset[tab] - kUserPresetBase;
-                if (juce::isPositiveAndBelow (j, processor.userPresets.presets.size()))
-                    shown[tab] = processor.userPresets.presets.getReference (j).name;
-            }
-
-        processor.userPresets.reload();
-
-        for (int tab = 0; tab < 3; ++tab)
-            if (own[tab])
-            {
-                const auto at = shown[tab].isEmpty() ? -1 : processor.userPresets.find (tab, shown[tab]);
-                processor.tabPreset[tab] = at >= 0 ? kUserPresetBase + at : kTabStartPreset[tab];
-            }
+        // Another instance may have saved presets since.
+        processor.reloadUserPresets();
 
         const auto current = processor.tabPreset[currentTab()];
         category = current >= kUserPresetBase ? yours : categoryOf (kPresets[juce::jlimit (0, kNumPresets - 1, current)]);
@@ -356,7 +327,7 @@ void Browser::clickBrowser (int slot, juce::Point<float> p)
     }
 
     const auto left = columnX[slot / rowsPerColumn];
-    if (p.x >= left && p.x < left + 16.0f)
+    if (p.x >= left && p.x < left + starWidth)
     {
         const auto key = keyFor (id);
         if (store.favourites.contains (key))
@@ -369,7 +340,7 @@ void Browser::clickBrowser (int slot, juce::Point<float> p)
         return;
     }
 
-    if (id >= kUserPresetBase && p.x >= left + 166.0f && p.x < left + 188.0f)
+    if (id >= kUserPresetBase && p.x >= left + deleteLeft && p.x < left + rowWidth)
     {
         if (pendingDeleteSlot != slot)
         {
@@ -393,22 +364,29 @@ void Browser::clickBrowser (int slot, juce::Point<float> p)
     repaint();
 }
 
-bool Browser::click (int zone)
+bool Browser::click (Hot zone)
 {
-    switch (zone)
-    {
-        case Zone::presetName: toggleBrowser(); return true;
-        case Zone::done: closeBrowser(); return true;
-        case Zone::page: nextPage(); return true;
-        case Zone::audition: toggleAudition(); return true;
-        case Zone::clipPrevious: stepClip (-1); return true;
-        case Zone::clipNext: stepClip (1); return true;
-        case Zone::search: toggleSearch(); return true;
-        case Zone::mixLock: toggleMixLock(); return true;
-        case Zone::importPresets: startImport(); return true;
-        case Zone::exportPresets: startExport(); return true;
-        default: return false;
-    }
+    if (zone == Hot::presetName)
+        toggleBrowser();
+    else if (zone == Hot::browserDone)
+        closeBrowser();
+    else if (zone == Hot::browserPage)
+        nextPage();
+    else if (zone == Hot::audition)
+        toggleAudition();
+    else if (zone == Hot::clipPrevious || zone == Hot::clipNext)
+        stepClip (zone == Hot::clipNext ? 1 : -1);
+    else if (zone == Hot::browserSearch)
+        toggleSearch();
+    else if (zone == Hot::mixLock)
+        toggleMixLock();
+    else if (zone == Hot::presetImport)
+        startImport();
+    else if (zone == Hot::presetExport)
+        startExport();
+    else
+        return false;
+    return true;
 }
 
 void Browser::nextPage()
@@ -539,7 +517,7 @@ bool Browser::startRename (int slot, juce::Point<float> p)
     if (id < kUserPresetBase || tabOf (id) < 0)
         return false;
     const auto left = columnX[slot / rowsPerColumn];
-    if (p.x < left + 16.0f || (p.x >= left + 166.0f && p.x < left + 188.0f))
+    if (p.x < left + starWidth || (p.x >= left + deleteLeft && p.x < left + rowWidth))
         return false;
 
     renameTarget = id;
@@ -590,30 +568,11 @@ void Browser::commitName()
 
 bool Browser::commitNewPreset (const juce::String& name)
 {
-    auto real = [this] (const char* paramId, float missing)
-    {
-        if (auto* p = processor.parameters.getParameter (paramId))
-            return p->convertFrom0to1 (p->getValue());
-        return missing;
-    };
-
     const auto tab = currentTab();
     UserPreset record;
+    static_cast<PresetSound&> (record) = soundFromParameters (processor.parameters, tab);
     record.name = name;
     record.mode = tab;
-    record.algorithm = choiceIndex (real (id::algorithm, 1.0f), 3);
-    record.attack = real (kModeIds[tab][0], 0.0f);
-    record.sustain = real (kModeIds[tab][1], 0.0f);
-    record.mojo = real (kModeIds[tab][2], 50.0f);
-    record.mix = real (id::mix, 100.0f);
-    record.detectLow = real (id::detectLow, 20.0f);
-    record.detectHigh = real (id::detectHigh, 20000.0f);
-    record.gain = real (id::gain, 0.0f);
-    record.autoGain = isOn (real (id::autoGain, 0.0f));
-    record.air = isOn (real (id::presence, 0.0f));
-    record.softClip = isOn (real (id::softClip, 0.0f));
-    record.attackTime = real (id::attackTime, 100.0f);
-    record.sustainTime = real (id::sustainTime, 100.0f);
 
     auto& store = processor.userPresets;
 
@@ -713,7 +672,7 @@ bool Browser::release (juce::Point<float> down, juce::Point<float> up)
 
 void Browser::doubleClick (juce::Point<float> p)
 {
-    if (browserOpen && p.y >= top && p.y < bottom)
+    if (covers (p))
         if (const auto slot = slotAt (p); slot >= 0)
             startRename (slot, p);
 }

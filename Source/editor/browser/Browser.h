@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/panel/Layout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -15,33 +17,14 @@ namespace knurl::ui
     by category and tag, the user's own presets, the starred ones and a text search; loading,
     starring, deleting, saving, renaming, auditioning, import and export.
 
-    It has no component of its own. The Face paints it (paintBrowser), asks it for the hot
-    zones of its strip (zoneAt) and the list targets under the pointer, and hands it clicks,
-    double-clicks, text-entry keys and ticks. Everything here runs on the message thread; the
-    coordinates are design units of the 560 × 475 canvas.
+    It has no component of its own: it draws itself on the Face (paintBrowser), and the Face
+    hands it the pointer over the band it covers (covers, zoneAt, hover, release, doubleClick),
+    the clicks on its zones, the keys and the ticks. Everything here runs on the message
+    thread; the coordinates are design units of the 560 × 475 canvas.
 */
 class Browser
 {
 public:
-    /** The Face's hot-zone numbers of the preset screen (the values of Face::Hot). */
-    struct Zone
-    {
-        enum : int
-        {
-            none = -1,
-            presetName = 22,
-            done = 23,
-            page = 24,
-            audition = 25,
-            clipPrevious = 26,
-            clipNext = 27,
-            search = 33,
-            mixLock = 34,
-            importPresets = 35,
-            exportPresets = 36,
-        };
-    };
-
     /** Preset ids besides 0 … 99 (factory) and 1000 + j (user preset j). */
     static constexpr int saveSlot = -2, nothing = -1;
     static constexpr int yours = 12, favouritesRow = 13, numCategoryRows = 14;
@@ -49,8 +32,8 @@ public:
     static constexpr int numClips = 40;
     static constexpr float columnX[2] = { 168.0f, 364.0f };
     static constexpr float listTop = 106.0f, rowPitch = 20.0f, rowWidth = 188.0f, rowHeight = 19.0f;
-    /** The band the preset screen covers: the strip down to the top of the bottom row. */
-    static constexpr float top = 62.0f, bottom = 426.0f;
+    /** Within a row, the star takes the left end and the delete cross the right end. */
+    static constexpr float starWidth = 16.0f, deleteLeft = 166.0f;
 
     /** What a file dialog is opened with. */
     struct ChooserRequest
@@ -99,12 +82,15 @@ public:
     juce::Rectangle<float> tagChip (int i) const;
     int tagChipAt (juce::Point<float>) const;
     int categoryRowAt (juce::Point<float>) const;
+    static juce::Rectangle<float> categoryRowBounds (int row);
     /** The list slot 0 … 27 whose row holds the point, or -1. */
     int slotAt (juce::Point<float>) const;
     static juce::Rectangle<float> slotBounds (int slot);
-    /** The zone of the preset screen's strip and list header under the point (a Face::Hot
-        value), or -1; only meaningful while the screen is open and 62 ≤ y < 426. */
-    int zoneAt (juce::Point<float>) const;
+    /** Whether the screen is open and covers the point: then only its own zones and targets answer. */
+    bool covers (juce::Point<float>) const;
+    /** The zone of the preset screen's strip and list header under the point, or none; only
+        meaningful where the screen covers the panel. */
+    Hot zoneAt (juce::Point<float>) const;
 
     int currentTab() const;
     /** The tab a preset belongs to, or -1 for an id that names none. */
@@ -127,8 +113,9 @@ public:
     /** A completed click on tag chip i: one tag at a time, a second click clears it. */
     void clickChip (int i);
     void clickBrowser (int slot, juce::Point<float>);
-    /** The command of a strip zone; false for a zone that is not the preset screen's. */
-    bool click (int zone);
+    /** The command of one of the screen's zones (its strip, its list header, and the preset
+        name that opens it); false for any other zone. */
+    bool click (Hot);
     void nextPage();
     void toggleAudition();
     void stepClip (int direction);
@@ -152,6 +139,8 @@ public:
 
     /** Follows the pointer; true when a hover field changed (the Face then repaints). */
     bool hover (juce::Point<float>);
+    /** Whether a slot, a category row or a tag chip is under the pointer. */
+    bool overTarget() const { return hoverSlot >= 0 || hoverCategoryRow >= 0 || hoverChip >= 0; }
     /** A release that hit no hot zone, with the pointer where it was pressed: a category row,
         a tag chip or a list slot under both points. False when it hit none of them; any name
         entry then ends. */
@@ -167,8 +156,8 @@ public:
     static ChooserRequest exportRequest();
     static ChooserRequest importRequest();
 
-    /** Draws the screen over (0, 62, 560, 364); hot is the Face's zone under the pointer. */
-    void paintBrowser (juce::Graphics&, int hot) const;
+    /** Draws the screen over the band it covers; hot is the Face's zone under the pointer. */
+    void paintBrowser (juce::Graphics&, Hot hot) const;
 
 private:
     void repaint();
@@ -184,9 +173,9 @@ private:
     void reportSave (bool saved);
 
     // Painting, one part of the screen each (BrowserPaint.cpp).
-    void paintStrip (juce::Graphics&, int hot) const;
+    void paintStrip (juce::Graphics&, Hot hot) const;
     void paintCategories (juce::Graphics&) const;
-    void paintListHeader (juce::Graphics&, int hot) const;
+    void paintListHeader (juce::Graphics&, Hot hot) const;
     void paintRows (juce::Graphics&) const;
     void paintSaveSlot (juce::Graphics&, int slot, juce::Rectangle<float> row) const;
     void paintPresetRow (juce::Graphics&, int slot, int id, juce::Rectangle<float> row) const;

@@ -26,7 +26,7 @@ namespace
     }
 
     /** White while the pointer is over the zone, the given colour otherwise. */
-    Colour hovered (Colour c, int hot, int zone) { return hot == zone ? Colour (ShaperColours::white) : c; }
+    Colour hovered (Colour c, Hot hot, Hot zone) { return hot == zone ? Colour (ShaperColours::white) : c; }
 
     void label (juce::Graphics& g, const juce::String& s, float x, float y, Colour c, const kw::kit::TextStyle& style,
                Align align = Align::left, float maxWidth = 0.0f)
@@ -74,10 +74,10 @@ namespace
     };
 } // namespace
 
-void Browser::paintBrowser (juce::Graphics& g, int hot) const
+void Browser::paintBrowser (juce::Graphics& g, Hot hot) const
 {
-    fill (g, { 0, 62, 560, 364 }, ShaperColours::black);
-    fill (g, { 0, 62, 560, 19 }, ShaperColours::panel);
+    fill (g, layout::presetScreen.rect(), ShaperColours::black);
+    fill (g, layout::strip.rect(), ShaperColours::panel);
     paintStrip (g, hot);
     paintCategories (g);
     paintListHeader (g, hot);
@@ -85,7 +85,7 @@ void Browser::paintBrowser (juce::Graphics& g, int hot) const
     paintChips (g);
 }
 
-void Browser::paintStrip (juce::Graphics& g, int hot) const
+void Browser::paintStrip (juce::Graphics& g, Hot hot) const
 {
     constexpr float baseline = 76.0f;
     const auto tc = tabColour (currentTab());
@@ -98,13 +98,13 @@ void Browser::paintStrip (juce::Graphics& g, int hot) const
     if (searchActive && caretVisible())
         fill (g, { hintX + shownWidth (hint, type::rowTag, hintMax) + 1.0f, 67.0f, 1.0f, 10.0f }, tc.getARGB());
 
-    label (g, "SEARCH", 376.0f, baseline, hovered (searchActive ? tc : Colour (ShaperColours::textMuted), hot, Zone::search), type::caps);
+    label (g, "SEARCH", 376.0f, baseline, hovered (searchActive ? tc : Colour (ShaperColours::textMuted), hot, Hot::browserSearch), type::caps);
 
-    const auto lockColour = hovered (processor.mixGainLocked() ? tc : Colour (ShaperColours::textMuted), hot, Zone::mixLock);
+    const auto lockColour = hovered (processor.mixGainLocked() ? tc : Colour (ShaperColours::textMuted), hot, Hot::mixLock);
     drawLock (g, { 438.0f, 67.0f, 7.0f, 9.0f }, lockColour);
     label (g, "MIX", 450.0f, baseline, lockColour, type::caps);
 
-    label (g, "DONE", 550.0f, baseline, hovered (Colour (ShaperColours::textSecondary), hot, Zone::done), type::caps, Align::right);
+    label (g, "DONE", 550.0f, baseline, hovered (Colour (ShaperColours::textSecondary), hot, Hot::browserDone), type::caps, Align::right);
 }
 
 void Browser::paintCategories (juce::Graphics& g) const
@@ -112,25 +112,23 @@ void Browser::paintCategories (juce::Graphics& g) const
     const auto tc = tabColour (currentTab());
     const auto& store = processor.userPresets;
 
-    fill (g, { 6, 82, 152, 23 }, ShaperColours::panel);
+    fill (g, categoryRowBounds (0).withY (82.0f).withHeight (23.0f), ShaperColours::panel);
     label (g, "CATEGORY", 16.0f, 98.0f, Colour (ShaperColours::textMuted), type::caps);
 
     int factoryCounts[kNumCategories] {};
     for (const auto& p : kPresets)
-        ++factoryCounts[juce::isPositiveAndBelow (p.category, kNumCategories) ? p.category
-                        : p.mode == (int) Mode::kick                         ? 0
-                        : p.mode == (int) Mode::snare                        ? 2
-                                                                              : 8];
+        ++factoryCounts[categoryOf (p)];
 
     for (int r = 0; r < numCategoryRows; ++r)
     {
-        const auto y = listTop + rowPitch * (float) r;
+        const auto row = categoryRowBounds (r);
+        const auto y = row.getY();
         const auto selected = r == category && ! searchActive;
         const auto hover = r == hoverCategoryRow;
 
-        fill (g, { 6, y, 152, 19 }, selected ? ShaperColours::panelSelected : hover ? ShaperColours::panelHover : ShaperColours::panel);
+        fill (g, row, selected ? ShaperColours::panelSelected : hover ? ShaperColours::panelHover : ShaperColours::panel);
         if (selected)
-            fill (g, { 6, y, 2, 19 }, tc.getARGB());
+            fill (g, row.withWidth (2.0f), tc.getARGB());
 
         const auto baseline = rowBaseline (y, 3.2697f);
         const juce::String name = r == yours ? "YOURS" : r == favouritesRow ? "FAVOURITES" : kCategoryNames[r];
@@ -142,7 +140,7 @@ void Browser::paintCategories (juce::Graphics& g) const
     }
 }
 
-void Browser::paintListHeader (juce::Graphics& g, int hot) const
+void Browser::paintListHeader (juce::Graphics& g, Hot hot) const
 {
     constexpr float baseline = 98.0f;
     const auto tc = tabColour (currentTab());
@@ -154,8 +152,8 @@ void Browser::paintListHeader (juce::Graphics& g, int hot) const
     const auto yoursListed = category == yours && ! searchActive;
     if (yoursListed)
     {
-        label (g, "IMPORT", 234.0f, baseline, hovered (Colour (ShaperColours::textMuted), hot, Zone::importPresets), type::caps);
-        label (g, "EXPORT", 288.0f, baseline, hovered (Colour (ShaperColours::textMuted), hot, Zone::exportPresets), type::caps);
+        label (g, "IMPORT", 234.0f, baseline, hovered (Colour (ShaperColours::textMuted), hot, Hot::presetImport), type::caps);
+        label (g, "EXPORT", 288.0f, baseline, hovered (Colour (ShaperColours::textMuted), hot, Hot::presetExport), type::caps);
     }
 
     // Beside EXPORT the indicator moves right of it, where the rest of its zone is, instead of
@@ -163,11 +161,11 @@ void Browser::paintListHeader (juce::Graphics& g, int hot) const
     if (const auto pages = pageCount(); pages > 1)
         label (g, juce::String (page + 1) + " / " + juce::String (pages),
                yoursListed ? juce::jmax (322.0f, 288.0f + kw::kit::measure ("EXPORT", type::caps) + 8.0f) : 322.0f, baseline,
-               hovered (Colour (ShaperColours::textDim), hot, Zone::page), type::rowTag);
+               hovered (Colour (ShaperColours::textDim), hot, Hot::browserPage), type::rowTag);
 
     const auto arrows = Colour (ShaperColours::textSecondary);
-    label (g, juce::String::charToString ((juce::juce_wchar) 0x2039), 367.0f, baseline, hovered (arrows, hot, Zone::clipPrevious), type::caps, Align::centre);
-    label (g, juce::String::charToString ((juce::juce_wchar) 0x203A), 541.0f, baseline, hovered (arrows, hot, Zone::clipNext), type::caps, Align::centre);
+    label (g, juce::String::charToString ((juce::juce_wchar) 0x2039), 367.0f, baseline, hovered (arrows, hot, Hot::clipPrevious), type::caps, Align::centre);
+    label (g, juce::String::charToString ((juce::juce_wchar) 0x203A), 541.0f, baseline, hovered (arrows, hot, Hot::clipNext), type::caps, Align::centre);
 
     const auto playing = auditionPlaying();
     if (playing)
@@ -178,11 +176,11 @@ void Browser::paintListHeader (juce::Graphics& g, int hot) const
     {
         juce::Path triangle;
         triangle.addTriangle (386.0f, 89.0f, 386.0f, 98.0f, 394.0f, 93.5f);
-        g.setColour (hovered (arrows, hot, Zone::audition));
+        g.setColour (hovered (arrows, hot, Hot::audition));
         g.fillPath (triangle);
     }
     const juce::String clip = audition::kClips[juce::jlimit (0, numClips - 1, auditionClip)].name;
-    label (g, clip.toUpperCase(), 400.0f, baseline, hovered (playing ? tc : arrows, hot, Zone::audition), type::caps, Align::left, 124.0f);
+    label (g, clip.toUpperCase(), 400.0f, baseline, hovered (playing ? tc : arrows, hot, Hot::audition), type::caps, Align::left, 124.0f);
 }
 
 void Browser::paintRows (juce::Graphics& g) const

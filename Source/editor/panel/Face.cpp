@@ -105,10 +105,9 @@ void Face::tick()
     else if (total > lastScopeCount)
     {
         const auto n = (int) juce::jmin<std::uint64_t> (total - lastScopeCount, historySize);
-        const auto size = kwcore::colour::TransientEngine::scopeSize;
-        auto j = ((source.scopeWrite.load() - n) % size + size) % size;
+        auto j = ((source.scopeWrite.load() - n) % historySize + historySize) % historySize;
 
-        for (int i = 0; i < n; ++i, j = (j + 1) % size)
+        for (int i = 0; i < n; ++i, j = (j + 1) % historySize)
         {
             levelHistory[(size_t) historyWrite] = source.scopeLevelDb[j].load (std::memory_order_relaxed);
             gainHistory[(size_t) historyWrite] = source.scopeGainDb[j].load (std::memory_order_relaxed);
@@ -132,45 +131,9 @@ void Face::tick()
     }
 
     // Only the strip and the scope move on their own; the preset screen's caret needs its band too.
-    constexpr int stripTop = 62, scopeBottom = 254, browserBottom = 426;
-    auto bottom = scopeBottom;
-    if (browserOpen && browserTextEntry())
-    {
-        browserTick();
-        bottom = browserBottom;
-    }
-    if (getWidth() > 0 && getHeight() > stripTop)
-        repaint (0, stripTop, juce::jmin (getWidth(), 560), juce::jmin (getHeight(), bottom) - stripTop);
+    constexpr auto top = (int) layout::strip.y;
+    const auto bottom = (int) (browser.tick() ? layout::presetScreen.bottom() : layout::scope.bottom());
+    if (getWidth() > 0 && getHeight() > top)
+        repaint (0, top, juce::jmin (getWidth(), (int) layout::width), juce::jmin (getHeight(), bottom) - top);
 }
-
-//==============================================================================
-// The preset screen. It keeps its own state and draws and runs itself; these are the only
-// places the main panel reaches it.
-
-void Face::paintBrowser (juce::Graphics& g) { browser.paintBrowser (g, (int) hot); }
-
-void Face::toggleBrowser() { browser.toggleBrowser(); }
-
-void Face::closeBrowser() { browser.closeBrowser(); }
-
-void Face::browserCommand (Hot h) { browser.click ((int) h); }
-
-Face::Hot Face::browserHotAt (juce::Point<float> p) const { return (Hot) browser.zoneAt (p); }
-
-bool Face::browserHover (juce::Point<float> p, bool& overTarget)
-{
-    const auto changed = browser.hover (p);
-    overTarget = browser.hoverSlot >= 0 || browser.hoverCategoryRow >= 0 || browser.hoverChip >= 0;
-    return changed;
-}
-
-bool Face::browserRelease (juce::Point<float> press, juce::Point<float> release) { return browser.release (press, release); }
-
-void Face::browserDoubleClick (juce::Point<float> p) { browser.doubleClick (p); }
-
-bool Face::browserTextEntry() const { return browser.textEntryActive(); }
-
-bool Face::browserKey (const juce::KeyPress& key) { return browser.keyPressed (key); }
-
-void Face::browserTick() { browser.tick(); }
 } // namespace knurl::ui

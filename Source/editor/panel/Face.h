@@ -1,10 +1,12 @@
 #pragma once
 
 #include "editor/browser/Browser.h"
+#include "editor/panel/Layout.h"
 #include "editor/Theme.h"
 
 #include <kit/Bound.h>
 #include <kit/Text.h>
+#include <kwcore/colour/TransientEngine.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,10 +19,6 @@ class KnurlProcessor;
 
 namespace knurl::ui
 {
-/** Knob centre x of Attack, Sustain and Mojo. */
-inline constexpr float kKnobCentres[3] = { 93.0f, 280.0f, 467.0f };
-/** Where the maker's mark sits in the header: x, y, width, height. */
-inline constexpr float kMarkArea[4] = { 511.0f, 6.0f, 39.0f, 16.0f };
 /** The tabs and the characters as the usage reports name them. */
 inline constexpr const char* kTabNames[3] = { "KICK", "SNARE", "BUS" };
 inline constexpr const char* kModeNames[3] = { "CLASSIC", "NATURAL", "SMOOTH" };
@@ -37,55 +35,15 @@ juce::String hzShort (float hz);
 
 /**
     The one custom-drawn component that is the whole interface, on a 560 × 475 canvas that the
-    editor scales as a whole. Every control is a drawn rectangle: painting, the hit test and the
-    commands share one set of coordinates. Its code is split by role: Face.cpp (bindings and the
+    editor scales as a whole. Every control is a drawn rectangle: painting and the hit test read
+    the same named rectangles (Layout.h). Its code is split by role: Face.cpp (bindings and the
     periodic update), FacePaint.cpp, FacePointer.cpp and FaceCommands.cpp.
 */
 class Face : public juce::Component
 {
 public:
-    /** The zones of the panel; none is "no zone". */
-    enum class Hot
-    {
-        none = -1,
-        bypassDot = 0,
-        presetPrev,
-        presetNext,
-        makerMark,
-        tabKick,
-        tabSnare,
-        tabBus,
-        classic,
-        natural,
-        smooth,
-        air,
-        attack,
-        sustain,
-        mojo,
-        gain,
-        softClip,
-        bypass,
-        listen,
-        autoGain,
-        mix,
-        detectLow,
-        detectHigh,
-        presetName,
-        browserDone,
-        browserPage,
-        audition,
-        clipPrevious,
-        clipNext,
-        sidechain,
-        attackTime,
-        sustainTime,
-        stereoMode,
-        abCompare,
-        browserSearch,
-        mixLock,
-        presetImport,
-        presetExport
-    };
+    /** The zones of the panel and of the preset screen's strip (Layout.h). */
+    using Hot = knurl::ui::Hot;
 
     /** Asks the editor to show the About box. */
     std::function<void()> onAbout;
@@ -117,12 +75,13 @@ public:
     Hot hovered() const noexcept { return hot; }
     Hot dragged() const noexcept { return dragHot; }
     /** Whether the preset screen covers the panel below the header. */
-    bool isBrowserOpen() const noexcept { return browserOpen; }
+    bool isBrowserOpen() const noexcept { return browser.browserOpen; }
     /** The preset screen's state and commands. */
     Browser& getBrowser() noexcept { return browser; }
     const Browser& getBrowser() const noexcept { return browser; }
 
-    static constexpr int historySize = 400;
+    /** The scope keeps one entry per entry of the engine's history, which it copies as it is. */
+    static constexpr int historySize = kwcore::colour::TransientEngine::scopeSize;
 
 private:
     using Binding = std::unique_ptr<kw::kit::Bound>;
@@ -156,24 +115,6 @@ private:
     void stepPreset (int direction);
     void compareAB();
 
-    // The preset screen: its state, painting and commands are its own; the panel routes to it
-    // through these alone.
-    void paintBrowser (juce::Graphics&);
-    void toggleBrowser();
-    void closeBrowser();
-    void browserCommand (Hot);
-    /** The preset screen's zone at a point of its strip and list header, or none. The page
-        indicator and the previous-clip arrow overlap at x 356 … 378: the arrow owns that part. */
-    Hot browserHotAt (juce::Point<float>) const;
-    /** The slot, category row and tag chip under the point; true when any of them changed. */
-    bool browserHover (juce::Point<float>, bool& overTarget);
-    /** A click on the list, the category column or the chips; false when none was hit. */
-    bool browserRelease (juce::Point<float> press, juce::Point<float> release);
-    void browserDoubleClick (juce::Point<float>);
-    bool browserTextEntry() const;
-    bool browserKey (const juce::KeyPress&);
-    void browserTick();
-
     KnurlProcessor& processor;
     juce::SharedResourcePointer<Resources> resources;
     juce::SharedResourcePointer<kw::kit::Faces> faces;
@@ -199,9 +140,9 @@ private:
     juce::Point<float> pressPoint;
     bool pointerMoved = false; // the pointer left the press point since the press
 
-    // The preset screen; whether it is open is its own state.
+    // The preset screen: its state, painting and commands are its own. The panel hands it the
+    // pointer over the band it covers, its keys and its ticks.
     Browser browser { processor, *this };
-    bool& browserOpen = browser.browserOpen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Face)
 };

@@ -15,14 +15,6 @@ namespace
     kw::kit::telemetry::Service& usage() { return kw::kit::telemetry::Service::shared(); }
 
     const char* onOff (bool on) { return on ? "on" : "off"; }
-
-    /** The category a tab's presets step through when the current one has none of its own. */
-    constexpr int kDefaultCategory[3] = { 0, 2, 8 };
-
-    int categoryOf (const knurl::FactoryPreset& preset)
-    {
-        return preset.category >= 0 ? preset.category : kDefaultCategory[juce::jlimit (0, 2, preset.mode)];
-    }
 } // namespace
 
 void Face::click (Hot h)
@@ -87,9 +79,9 @@ void Face::click (Hot h)
 
         case Hot::abCompare: compareAB(); break;
 
-        case Hot::presetName: toggleBrowser(); break;
-        case Hot::browserDone: closeBrowser(); break;
-
+        // The preset name opens and closes the preset screen; the rest are its own.
+        case Hot::presetName:
+        case Hot::browserDone:
         case Hot::browserPage:
         case Hot::audition:
         case Hot::clipPrevious:
@@ -97,7 +89,7 @@ void Face::click (Hot h)
         case Hot::browserSearch:
         case Hot::mixLock:
         case Hot::presetImport:
-        case Hot::presetExport: browserCommand (h); break;
+        case Hot::presetExport: browser.click (h); break;
 
         // The knobs, gain, mix, detection edges and times are dragged, not clicked.
         case Hot::none:
@@ -128,15 +120,16 @@ void Face::stepPreset (int direction)
 
     const auto tab = currentTab();
     const auto current = processor.tabPreset[tab];
+    // A user preset steps through its tab's own category.
     const auto category = current >= knurl::kUserPresetBase
-                              ? kDefaultCategory[tab]
-                              : categoryOf (knurl::kPresets[juce::jlimit (0, knurl::kNumPresets - 1, current)]);
+                              ? knurl::kTabCategory[tab]
+                              : knurl::categoryOf (knurl::kPresets[juce::jlimit (0, knurl::kNumPresets - 1, current)]);
 
     // The current preset's category, then the tab's own presets. Only presets of this tab:
     // a few categories hold sounds of two tabs, and stepping must never switch the tab.
     std::vector<int> list;
     for (int i = 0; i < knurl::kNumPresets; ++i)
-        if (categoryOf (knurl::kPresets[i]) == category && knurl::kPresets[i].mode == tab)
+        if (knurl::categoryOf (knurl::kPresets[i]) == category && knurl::kPresets[i].mode == tab)
             list.push_back (i);
     const auto& own = processor.userPresets.presets;
     for (int j = 0; j < own.size(); ++j)

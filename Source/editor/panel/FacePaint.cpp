@@ -2,7 +2,9 @@
 // buttons, the three knobs and the bottom row, all in design units of the 560 × 475 canvas.
 #include "editor/panel/Face.h"
 
+#include "dsp/KeyFilter.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ValueText.h"
 #include "editor/Type.h"
 
 #include <algorithm>
@@ -21,8 +23,9 @@ namespace
     constexpr juce::uint32 kTabAreas[3] = { C::areaKick, C::areaSnare, C::areaBus };
 
     // History entry i is always drawn at the same x: the scope sweeps, it does not scroll.
-    constexpr float kHistoryStep = 560.0f / 399.0f;
-    constexpr float kScopeTop = 82.0f, kScopeHeight = 172.0f, kCentreY = 168.0f;
+    constexpr float kHistoryStep = layout::width / (float) (Face::historySize - 1);
+    constexpr float kScopeTop = layout::scope.y, kScopeHeight = layout::scope.h;
+    constexpr float kCentreY = kScopeTop + kScopeHeight / 2.0f;
 
     juce::Colour colour (juce::uint32 argb) { return juce::Colour (argb); }
 
@@ -33,6 +36,8 @@ namespace
         g.setColour (colour (argb));
         g.fillRect (juce::Rectangle<float> (x, y, w, h));
     }
+
+    void fill (juce::Graphics& g, const Area& a, juce::uint32 argb) { fill (g, a.x, a.y, a.w, a.h, argb); }
 
     void light (juce::Graphics& g, float x, float y, float size, juce::uint32 argb)
     {
@@ -56,15 +61,8 @@ namespace
     /** Rounded to the nearest integer, ties to even. */
     int nearestEven (double v) { return (int) std::nearbyint (v); }
 
-    /** Attack and Sustain: "+35", "−3.5", "0". */
-    juce::String bipolarText (float v)
-    {
-        const auto r = std::round ((double) v * 10.0) / 10.0; // halves away from zero
-        if (std::abs (r - std::round (r)) > 0.01)
-            return kw::kit::withMinus (format ("%+.1f", r));
-        const auto n = (int) std::round (r);
-        return n == 0 ? juce::String ("0") : kw::kit::withMinus (format ("%+.0f", (double) n));
-    }
+    /** Attack and Sustain as the host shows them, with the minus sign U+2212: "+35", "−3.5", "0". */
+    juce::String bipolarText (float v) { return kw::kit::withMinus (knurl::text::signedTenths (v)); }
 
     /** A meter's fill, 0 … 1, over the 48 dB it shows. */
     float meterFraction (float db)
@@ -88,10 +86,7 @@ void arc (juce::Graphics& g, float cx, float cy, float radius, float startDeg, f
 
 juce::String signedTenths (float value)
 {
-    const auto r = std::round ((double) value * 10.0) / 10.0; // halves away from zero
-    if (r == 0.0 || ! std::isfinite (r))
-        return "0.0";
-    return kw::kit::withMinus (format ("%+.1f", r));
+    return kw::kit::withMinus (knurl::text::signedTenths (value, knurl::text::Whole::withDecimal));
 }
 
 juce::String hzShort (float hz)
@@ -109,45 +104,50 @@ void Face::paint (juce::Graphics& g)
 
     // The tick repaints only the strip and the scope: the other bands are skipped unless the
     // clip reaches them. Each band fills its own background, so skipping one changes nothing.
-    const auto reaches = [&g] (int y, int h) { return g.clipRegionIntersects ({ 0, y, 560, h }); };
+    const auto reaches = [&g] (float top, float bottom)
+    { return g.clipRegionIntersects ({ 0, (int) top, (int) layout::width, (int) (bottom - top) }); };
 
     // The preset screen covers everything from the strip to the knobs with its own opaque page.
-    const auto covered = browserOpen;
+    const auto covered = browser.browserOpen;
 
-    if (reaches (0, 28))
+    if (reaches (layout::header.y, layout::header.bottom()))
         paintHeader (g);
-    if (reaches (29, 32))
+    if (reaches (layout::tabs[0].y, layout::tabs[0].bottom()))
         paintTabs (g);
-    if (reaches (62, 192) && ! covered)
+    if (reaches (layout::strip.y, layout::scope.bottom()) && ! covered)
         paintScope (g);
-    if (reaches (255, 28) && ! covered)
+    if (reaches (layout::characters[0].y, layout::characters[0].bottom()) && ! covered)
         paintCharacters (g);
-    if (reaches (284, 142) && ! covered)
+    if (reaches (layout::knobs[0].y, layout::knobs[0].bottom()) && ! covered)
         paintKnobs (g);
-    if (reaches (427, 48))
+    if (reaches (layout::gain.y, layout::gain.bottom()))
         paintBottomRow (g);
 
-    if (browserOpen)
-        paintBrowser (g);
+    if (covered)
+        browser.paintBrowser (g, hot);
 }
 
 void Face::paintHeader (juce::Graphics& g) const
 {
     const auto tab = currentTab();
 
-    fill (g, 0, 0, 560, 28, C::headerBg);
-    light (g, 10, 10, 8, isBypassed() ? C::ledOff : C::accent);
+    fill (g, layout::header, C::headerBg);
+    light (g, layout::bypassLight.x, layout::bypassLight.y, layout::bypassLight.w, isBypassed() ? C::ledOff : C::accent);
 
     const auto logoWidth = drawLogo (g, { 30.0f, 8.0f, 0.0f, 0.0f }, colour (C::white));
     fill (g, 30.0f + logoWidth + 5.0f, 17, 3, 3, C::accent);
 
-    drawIcon (g, Icon::chevronLeft, { 180, 8, 12, 12 }, colour (hot == Hot::presetPrev ? C::white : C::textDim));
-    drawIcon (g, Icon::chevronRight, { 368, 8, 12, 12 }, colour (hot == Hot::presetNext ? C::white : C::textDim));
+    // The chevrons sit in the middle of their zones, the name fills its own.
+    drawIcon (g, Icon::chevronLeft, zoneArea (Hot::presetPrev).centred (12, 12).rect(),
+              colour (hot == Hot::presetPrev ? C::white : C::textDim));
+    drawIcon (g, Icon::chevronRight, zoneArea (Hot::presetNext).centred (12, 12).rect(),
+              colour (hot == Hot::presetNext ? C::white : C::textDim));
 
-    label (g, processor.presetNameFor (processor.tabPreset[tab]), 280, 18,
-           hot == Hot::presetName || browserOpen ? C::white : C::accent, type::preset, Align::centre, 164);
+    const auto& nameArea = zoneArea (Hot::presetName);
+    label (g, processor.presetNameFor (processor.tabPreset[tab]), nameArea.x + nameArea.w / 2.0f, 18,
+           hot == Hot::presetName || browser.browserOpen ? C::white : C::accent, type::preset, Align::centre, nameArea.w);
 
-    drawKwMark (g, { kMarkArea[0], kMarkArea[1], kMarkArea[2], kMarkArea[3] });
+    drawKwMark (g, kMarkArea.rect());
 
     const auto slot = processor.abIndex;
     const auto inactive = hot == Hot::abCompare ? C::textSecondary : C::textMuted;
@@ -164,19 +164,19 @@ void Face::paintTabs (juce::Graphics& g) const
 
     for (int i = 0; i < 3; ++i)
     {
-        const auto x0 = 187.0f * (float) i;
+        const auto& area = layout::tabs[i];
         const auto current = i == tab;
         const auto hovered = hot == (Hot) ((int) Hot::tabKick + i);
 
-        fill (g, x0, 29, 186, 32, current ? C::panelSelected : hovered ? C::panelHover : C::panel);
+        fill (g, area, current ? C::panelSelected : hovered ? C::panelHover : C::panel);
 
         const auto w = kw::kit::measure (labels[i], type::tab);
-        const auto xs = x0 + (186.0f - (26.0f + w)) / 2.0f;
+        const auto xs = area.x + (area.w - (26.0f + w)) / 2.0f;
         drawIcon (g, icons[i], { xs, 37, 17, 17 }, colour (current ? kTabColours[i] : kTabIconsOff[i]));
         label (g, labels[i], xs + 26.0f, 51, current ? C::white : C::textMuted, type::tab);
 
         if (current)
-            fill (g, x0, 59, 186, 2, kTabColours[i]);
+            fill (g, area.x, area.bottom() - 2.0f, area.w, 2, kTabColours[i]);
     }
 }
 
@@ -189,17 +189,18 @@ void Face::paintScope (juce::Graphics& g) const
     const auto live = bypassed ? C::textDim : kTabColours[tab];
 
     // The detection strip.
-    fill (g, 0, 62, 560, 19, C::panel);
+    fill (g, layout::strip, C::panel);
     label (g, "ENVELOPE", 10, 76, live, type::caps);
     label (g, "DETECT", 84, 76, C::textMuted, type::caps);
 
     const auto lowHz = detectLow->value(), highHz = detectHigh->value();
     const auto lowShown = hot == Hot::detectLow || dragHot == Hot::detectLow;
     const auto highShown = hot == Hot::detectHigh || dragHot == Hot::detectHigh;
-    // At the ends of their ranges the edges do nothing: they read dim.
-    label (g, hzShort (lowHz), 172, 76, lowShown ? C::white : lowHz <= 20.02f ? C::textDim : live, type::smallNum, Align::right);
+    // Where the key filter leaves the band open the edges do nothing: they read dim.
+    const auto lowOpen = lowHz <= dsp::KeyFilter::lowEdge, highOpen = highHz >= dsp::KeyFilter::highEdge;
+    label (g, hzShort (lowHz), 172, 76, lowShown ? C::white : lowOpen ? C::textDim : live, type::smallNum, Align::right);
     label (g, utf8 ("\xe2\x80\x93"), 179, 76, C::textDim, type::small, Align::centre);
-    label (g, hzShort (highHz), 186, 76, highShown ? C::white : highHz >= 19980.0f ? C::textDim : live, type::smallNum);
+    label (g, hzShort (highHz), 186, 76, highShown ? C::white : highOpen ? C::textDim : live, type::smallNum);
 
     if (processor.chain.view().processedChannels() == 2)
     {
@@ -226,14 +227,14 @@ void Face::paintScope (juce::Graphics& g) const
 
     // The scope.
     const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (juce::Rectangle<int> (0, (int) kScopeTop, 560, (int) kScopeHeight));
+    g.reduceClipRegion (layout::scope.rect().toNearestInt());
 
-    fill (g, 0, kScopeTop, 560, kScopeHeight, C::black);
+    fill (g, layout::scope, C::black);
     for (const auto y : { 122.0f, 213.0f })
-        fill (g, 0, y, 560, 1, C::gridMinor);
+        fill (g, 0, y, layout::width, 1, C::gridMinor);
     for (const auto x : { 140.0f, 280.0f, 420.0f })
         fill (g, x, kScopeTop, 1, kScopeHeight, C::gridMinor);
-    fill (g, 0, kCentreY, 560, 1, C::gridCentre);
+    fill (g, 0, kCentreY, layout::width, 1, C::gridCentre);
 
     const auto xAt = [] (int i) { return (float) i * kHistoryStep; };
 
@@ -299,7 +300,8 @@ void Face::paintScope (juce::Graphics& g) const
         }
     }
 
-    fill (g, std::floor ((float) historyWrite * 560.0f / 399.0f), kScopeTop, 1, kScopeHeight, C::playhead);
+    const auto playheadX = std::floor ((float) historyWrite * layout::width / (float) (historySize - 1));
+    fill (g, playheadX, kScopeTop, 1, kScopeHeight, C::playhead);
 
     juce::String caption;
     if (bypassed)
@@ -361,30 +363,28 @@ void Face::paintCharacters (juce::Graphics& g) const
 {
     static const char* const labels[3] = { "CLASSIC", "NATURAL", "SMOOTH" };
     static const Icon icons[3] = { Icon::modeClassic, Icon::modeNatural, Icon::modeSmooth };
-    static const float lefts[3] = { 0.0f, 143.3f, 286.7f };
-    constexpr float width = 142.3f;
 
     const auto tabColour = kTabColours[currentTab()];
     const auto character = currentCharacter();
 
     for (int i = 0; i < 3; ++i)
     {
-        const auto x0 = lefts[i];
+        const auto& area = layout::characters[i];
         const auto current = i == character;
 
-        fill (g, x0, 255, width, 28, hot == (Hot) ((int) Hot::classic + i) ? C::panelHover : C::panel);
+        fill (g, area, hot == (Hot) ((int) Hot::classic + i) ? C::panelHover : C::panel);
 
         const auto w = kw::kit::measure (labels[i], type::mode);
-        const auto xs = x0 + (width - (23.0f + w)) / 2.0f;
+        const auto xs = area.x + (area.w - (23.0f + w)) / 2.0f;
         drawIcon (g, icons[i], { xs, 261, 16, 16 }, colour (current ? tabColour : C::iconOff));
         label (g, labels[i], xs + 23.0f, 273, current ? tabColour : C::textMuted, type::mode);
 
         if (current)
-            fill (g, x0, 281, width, 2, tabColour);
+            fill (g, area.x, area.bottom() - 2.0f, area.w, 2, tabColour);
     }
 
     const auto airOn = presence->value() > 0.5f;
-    fill (g, 430, 255, 130, 26, hot == Hot::air ? C::panelHover : C::panel);
+    fill (g, layout::air, hot == Hot::air ? C::panelHover : C::panel);
     const auto w = kw::kit::measure ("AIR", type::mode);
     drawIcon (g, Icon::presence, { 535.1f - w - 22.0f, 261, 15, 15 }, colour (airOn ? tabColour : C::iconOff));
     label (g, "AIR", 535.1f - w, 272, airOn ? tabColour : C::textMuted, type::mode);
@@ -402,12 +402,11 @@ void Face::paintKnobs (juce::Graphics& g) const
 
     for (int k = 0; k < 3; ++k)
     {
-        const auto x0 = 187.0f * (float) k;
         const auto cx = kKnobCentres[k];
         const auto v = tabKnobs[(size_t) tab][(size_t) k]->value();
         const auto bipolar = k < 2;
 
-        fill (g, x0, 284, 186, 142, C::panel);
+        fill (g, layout::knobs[k], C::panel);
 
         const auto valueText = bipolar ? bipolarText (v) : juce::String (nearestEven (v));
         label (g, valueText, cx, 313, bypassed ? C::textDisabled : tabColour, type::knobValue, Align::centre);
@@ -457,10 +456,8 @@ void Face::paintBottomRow (juce::Graphics& g) const
     constexpr float radius = 9.88f, thickness = 1.82f;
     const auto tabColour = kTabColours[currentTab()];
 
-    fill (g, 0, 427, 187, 48, C::panel);
-    fill (g, 188, 427, 112, 48, C::panel);
-    fill (g, 301, 427, 126, 48, C::panel);
-    fill (g, 428, 427, 132, 48, C::panel);
+    for (const auto& panel : { layout::gain, layout::mix, layout::softClip, layout::bypass })
+        fill (g, panel, C::panel);
 
     const auto gainDb = gain->value();
     arc (g, 25, 451, radius, -135.0f, 135.0f, thickness, colour (C::ledOff));

@@ -17,33 +17,14 @@ namespace
         a hand on a trackpad never holds perfectly still. */
     constexpr float kClickSlop = 2.0f;
 
-    constexpr float kBrowserTop = 62.0f, kBrowserBottom = 426.0f;
-
-    struct Zone
-    {
-        Face::Hot hot;
-        float x, y, w, h;
-
-        bool contains (juce::Point<float> p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
-    };
-
     using H = Face::Hot;
 
-    // The panel's own zones, in the order they are tested after the header's two.
-    constexpr Zone kInsetZones[] = {
-        { H::sidechain, 244, 62, 40, 19 },    { H::attackTime, 102, 288, 78, 18 }, { H::sustainTime, 289, 288, 78, 18 },
-        { H::stereoMode, 296, 62, 60, 19 },   { H::listen, 490, 288, 64, 18 },     { H::autoGain, 92, 440, 52, 22 },
-        { H::mix, 188, 427, 112, 48 },        { H::detectLow, 124, 62, 50, 19 },   { H::detectHigh, 184, 62, 50, 19 },
-    };
-
-    constexpr Zone kPanelZones[] = {
-        { H::bypassDot, 6, 6, 16, 16 },      { H::presetPrev, 174, 0, 24, 28 },   { H::presetNext, 362, 0, 24, 28 },
-        { H::makerMark, 507, 0, 47, 28 },    { H::tabKick, 0, 29, 186, 32 },      { H::tabSnare, 187, 29, 186, 32 },
-        { H::tabBus, 374, 29, 186, 32 },     { H::classic, 0, 255, 142.3f, 28 },  { H::natural, 143.3f, 255, 142.3f, 28 },
-        { H::smooth, 286.7f, 255, 142.3f, 28 }, { H::air, 430, 255, 130, 26 },    { H::attack, 0, 284, 186, 142 },
-        { H::sustain, 187, 284, 186, 142 },  { H::mojo, 374, 284, 186, 142 },     { H::gain, 0, 427, 187, 48 },
-        { H::softClip, 301, 427, 126, 48 },  { H::bypass, 428, 427, 132, 48 },
-    };
+    // The order of the hit test after the header's two zones: the small zones inside the
+    // panels first, then the panels and the rest of the header in the order of their values.
+    constexpr H kHeaderZones[] = { H::presetName, H::abCompare };
+    constexpr H kInsetZones[] = { H::sidechain, H::attackTime, H::sustainTime, H::stereoMode, H::listen,
+                                  H::autoGain,  H::mix,        H::detectLow,   H::detectHigh };
+    constexpr H kFirstPanelZone = H::bypassDot, kLastPanelZone = H::bypass;
 
     /** Rounded to the nearest step, halves away from zero. */
     float roundTo (float v, float step) { return (float) (std::round ((double) v / step) * step); }
@@ -66,23 +47,22 @@ namespace
 
 Face::Hot Face::hotAt (juce::Point<float> p) const
 {
-    if (Zone { Hot::presetName, 198, 0, 164, 28 }.contains (p))
-        return Hot::presetName;
-    if (Zone { Hot::abCompare, 426, 0, 50, 28 }.contains (p))
-        return Hot::abCompare;
+    for (const auto h : kHeaderZones)
+        if (zoneArea (h).contains (p))
+            return h;
 
     // Over the preset screen only its own strip and list header answer; its list, category
     // column and chips are found by the screen itself.
-    if (browserOpen && p.y >= kBrowserTop && p.y < kBrowserBottom)
-        return browserHotAt (p);
+    if (browser.covers (p))
+        return browser.zoneAt (p);
 
-    for (const auto& z : kInsetZones)
-        if (z.contains (p) && (z.hot != Hot::stereoMode || processor.chain.view().processedChannels() == 2))
-            return z.hot;
+    for (const auto h : kInsetZones)
+        if (zoneArea (h).contains (p) && (h != Hot::stereoMode || processor.chain.view().processedChannels() == 2))
+            return h;
 
-    for (const auto& z : kPanelZones)
-        if (z.contains (p))
-            return z.hot;
+    for (auto i = (int) kFirstPanelZone; i <= (int) kLastPanelZone; ++i)
+        if (zoneArea ((Hot) i).contains (p))
+            return (Hot) i;
 
     return Hot::none;
 }
@@ -101,20 +81,20 @@ void Face::mouseMove (const juce::MouseEvent& e)
     const auto p = e.position;
     const auto h = hotAt (p);
 
-    if (browserOpen)
+    if (browser.browserOpen)
     {
-        bool overTarget = false;
-        if (browserHover (p, overTarget))
+        if (browser.hover (p))
         {
-            setMouseCursor (overTarget || h != Hot::none ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+            setMouseCursor (browser.overTarget() || h != Hot::none ? juce::MouseCursor::PointingHandCursor
+                                                                   : juce::MouseCursor::NormalCursor);
             repaint();
         }
-        if (p.y >= kBrowserTop && p.y < kBrowserBottom && h == hot)
+        if (browser.covers (p) && h == hot)
             return;
         if (h != hot)
         {
             setHot (h);
-            if (h == Hot::none && overTarget)
+            if (h == Hot::none && browser.overTarget())
                 setMouseCursor (juce::MouseCursor::PointingHandCursor); // a row of the list under the pointer
         }
         return;
@@ -262,15 +242,15 @@ void Face::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
-    if (browserOpen && ! moved && browserRelease (pressPoint, e.position))
+    if (browser.browserOpen && ! moved && browser.release (pressPoint, e.position))
         repaint();
 }
 
 void Face::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (browserOpen && e.position.y >= kBrowserTop && e.position.y < kBrowserBottom)
+    if (browser.covers (e.position))
     {
-        browserDoubleClick (e.position);
+        browser.doubleClick (e.position);
         return;
     }
 
@@ -287,8 +267,6 @@ bool Face::keyPressed (const juce::KeyPress& key)
 {
     // Typing into the preset screen takes every key, undo and redo included; otherwise keys
     // travel on to the editor.
-    if (browserOpen && browserTextEntry())
-        return browserKey (key);
-    return false;
+    return browser.keyPressed (key);
 }
 } // namespace knurl::ui
