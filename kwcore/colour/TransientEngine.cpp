@@ -257,8 +257,10 @@ void TransientEngine::reset()
     for (auto& section : crossover)
         section.clear();
 
-    for (auto& state : bandState)
-        state = BandState {};
+    for (auto& state : envelopes)
+        state = Envelopes {};
+    heldPeak = splat (floorLevel);
+    holdCount = rmsMeanSquare = Double2 {};
 
     holdoffCounter = holdoffSaturation;
     dipFollower = 0.0;
@@ -357,13 +359,14 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
 
     // Hot state lives in locals for the call, so that it can stay in registers.
     StereoSection filters[bandDim][2];
-    BandState st[bandDim];
+    Envelopes st[bandDim];
     forEachIndex<nb> ([&] (auto band)
     {
         constexpr int j = decltype (band)::value;
         forEachIndex<sectionCount (P, j)> ([&] (auto n) { filters[j][decltype (n)::value] = bandFilters[j][decltype (n)::value]; });
-        st[j] = bandState[j];
+        st[j] = envelopes[j];
     });
+    Double2 peak = heldPeak, holdLeft = holdCount, meanSquare = rmsMeanSquare;
     StereoSection xover[2] { crossover[0], crossover[1] };
 
     double sa = smoothedAttack, ss = smoothedSustain;
@@ -384,9 +387,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     const double release = peakRelease, rmsAverage = rmsCoef;
     const Double2 riseA = fastLongRise, fallA = fastLongFall, riseB = slowShortRise, fallB = slowShortFall;
     constexpr float toDb = (float) dbPerNeper;
-    int hold[bandDim];
-    for (int j = 0; j < nb; ++j)
-        hold[j] = bands[j].holdSamples;
+    const Double2 holdLength { (double) bands[0].holdSamples, (double) bands[nb - 1].holdSamples };
     float attackWeight[bandDim], sustainWeight[bandDim];
     for (int j = 0; j < nb; ++j)
     {
@@ -399,7 +400,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     // exponentials in between are free to overlap across samples.
     constexpr int chunk = 64;
     // Spare entries after each run of samples that goes two or four at a time.
-    double detectorIn[bandDim][chunk];
+    Double2 detectorIn[chunk];          // per band in lane j
     // The four envelopes of every band, each on its own so that four samples load at once.
     double fastOf[bandDim][chunk + 3], slowOf[bandDim][chunk + 3], longOf[bandDim][chunk + 3], shortOf[bandDim][chunk + 3];
     double detected[chunk];             // band 0's detector value, for the scope
@@ -442,65 +443,68 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     {
         const int count = std::min (chunk, numSamples - start);
 
-        // 1. Detection filters, the bands side by side so that their chains overlap.
+        // 1. Detection filters, the bands side by side so that their chains overlap,
+        //    and each band's detector value in the lanes of one Double2 (band 0,
+        //    band 1; a single band fills both).
         for (int i = 0; i < count; ++i)
         {
             const Double2 d = Double2 { detectLeft[start + i], detectRight[start + i] } + splat (keyOffset);
+            Double2 y[bandDim];
             forEachIndex<nb> ([&] (auto band)
             {
                 constexpr int j = decltype (band)::value;
-                Double2 y = d;
-                forEachIndex<sectionCount (P, j)> ([&] (auto n) { y = filters[j][decltype (n)::value].process (y); });
-
-                double v;
-                if constexpr (isSmooth)
-                {
-                    const Double2 power = y * y;
-                    v = std::sqrt ((power[0] + power[1]) / 2.0);
-                }
-                else
-                {
-                    v = std::max (std::abs (y[0]), std::abs (y[1]));
-                }
-                detectorIn[j][i] = std::max (v, floorLevel);
+                y[j] = d;
+                forEachIndex<sectionCount (P, j)> ([&] (auto n) { y[j] = filters[j][decltype (n)::value].process (y[j]); });
             });
+
+            // (left, right) per band turned into (band 0, band 1) per channel.
+            const Double2 leftOf = firstLanes (y[0], y[nb - 1]), rightOf = secondLanes (y[0], y[nb - 1]);
+            Double2 v;
+            if constexpr (isSmooth)
+                v = sqrtOf ((leftOf * leftOf + rightOf * rightOf) / splat (2.0));
+            else
+                v = maxOf (absOf (leftOf), absOf (rightOf));
+            detectorIn[i] = maxOf (v, splat (floorLevel));
         }
 
         // 2. Peak hold and envelopes.
         for (int i = 0; i < count; ++i)
         {
+            Double2 v = detectorIn[i];
+
+            // Peak hold: a level within about 0.5 dB re-arms the hold, a new peak
+            // also replaces P, and only after the hold runs out does P release. In
+            // every case the value passed on is the new P. Mostly both bands hold
+            // (or rise): that one branch predicts well and keeps the release's
+            // arithmetic off the sample-to-sample chain.
+            const Lanes2 rearm = lanesAtLeast (v, splat (0.9441) * peak);
+            const Lanes2 keep = rearm | lanesGreater (holdLeft, splat (0.0));
+            if (bothLanes (keep))
+                peak = maxOf (peak, v);
+            else
+                peak = maxOf (select (keep, peak, peak + (v - peak) * splat (release)), v);
+            holdLeft = select (rearm, holdLength, maxOf (holdLeft - splat (1.0), splat (0.0)));
+            v = peak;
+
+            if constexpr (isSmooth)
+            {
+                meanSquare = meanSquare + (v * v - meanSquare) * splat (rmsAverage);
+                v = maxOf (sqrtOf (maxOf (meanSquare, splat (0.0))), splat (floorLevel));
+            }
+
             forEachIndex<nb> ([&] (auto band)
             {
                 constexpr int j = decltype (band)::value;
                 auto& b = st[j];
-                double v = detectorIn[j][i];
-
-                // Peak hold without branches (the audio decides them, so they would
-                // mispredict): a level within about 0.5 dB re-arms the hold, a new
-                // peak also replaces P, and only after the hold runs out does P
-                // release. In every case the value passed on is the new P.
-                const bool rearm = v >= 0.9441 * b.peak;
-                const bool keep = rearm || b.holdCount > 0;
-                b.peak = std::max (v, b.peak + (v - b.peak) * (keep ? 0.0 : release));
-                b.holdCount = rearm ? hold[j] : std::max (b.holdCount - 1, 0);
-                v = b.peak;
-
-                if constexpr (isSmooth)
-                {
-                    b.meanSquare += (v * v - b.meanSquare) * rmsAverage;
-                    v = std::max (floorLevel, std::sqrt (std::max (0.0, b.meanSquare)));
-                }
-
-                const Double2 vv = splat (v);
+                const Double2 vv = splat (v[j]);
                 b.fastLong = b.fastLong + (vv - b.fastLong) * selectGreater (vv, b.fastLong, riseA, fallA);
                 b.slowShort = b.slowShort + (vv - b.slowShort) * selectGreater (vv, b.slowShort, riseB, fallB);
                 fastOf[j][i] = b.fastLong[0];
                 longOf[j][i] = b.fastLong[1];
                 slowOf[j][i] = b.slowShort[0];
                 shortOf[j][i] = b.slowShort[1];
-                if constexpr (j == 0)
-                    detected[i] = v;
             });
+            detected[i] = v[0];
         }
 
         // 3. Detectors in dB above their 0.5 dB offset, band weighting and the
@@ -711,8 +715,11 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     {
         constexpr int j = decltype (band)::value;
         forEachIndex<sectionCount (P, j)> ([&] (auto n) { bandFilters[j][decltype (n)::value] = filters[j][decltype (n)::value]; });
-        bandState[j] = st[j];
+        envelopes[j] = st[j];
     });
+    heldPeak = peak;
+    holdCount = holdLeft;
+    rmsMeanSquare = meanSquare;
     crossover[0] = xover[0];
     crossover[1] = xover[1];
     smoothedAttack = sa;

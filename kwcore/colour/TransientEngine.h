@@ -99,13 +99,10 @@ private:
     static constexpr int ringSize = 512;
     static constexpr int holdoffSaturation = 16777216;
 
-    struct BandState
+    /** A band's four envelope followers, paired so that both detector ratios are
+        one division: (fast, long) over (slow, short). */
+    struct Envelopes
     {
-        double peak = 1e-9;
-        int holdCount = 0;
-        double meanSquare = 0.0;
-        // The four envelope followers, paired so that both detector ratios are
-        // one division: (fast, long) over (slow, short).
         Double2 fastLong { 1e-9, 1e-9 }, slowShort { 1e-9, 1e-9 };
     };
 
@@ -135,7 +132,10 @@ private:
     // Signal state. Lane k of every Double2 belongs to channel k.
     StereoSection bandFilters[maxBands][DetectionBand::maxSections];
     StereoSection crossover[2];
-    BandState bandState[maxBands];
+    Envelopes envelopes[maxBands];
+    // Per band in lane j (a single band in both): the held peak, the samples its
+    // hold has left (whole numbers) and Smooth's mean square.
+    Double2 heldPeak { 1e-9, 1e-9 }, holdCount {}, rmsMeanSquare {};
 
     double smoothedAttack = 0.0, smoothedSustain = 0.0;
     int holdoffCounter = holdoffSaturation;
