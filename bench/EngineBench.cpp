@@ -35,8 +35,7 @@ struct DrumLoop
         right.resize ((size_t) length);
 
         std::uint32_t noise = 0x12345678u;
-        const auto nextNoise = [&noise]
-        {
+        const auto nextNoise = [&noise] {
             noise = noise * 1664525u + 1013904223u;
             return (double) (noise >> 8) / 8388608.0 - 1.0;
         };

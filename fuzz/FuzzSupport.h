@@ -41,9 +41,9 @@ inline void useTemporaryHome()
 }
 } // namespace knurl::fuzz
 
-#define KNURL_FUZZ_CHECK(condition, detail)                                                   \
-    do                                                                                        \
-    {                                                                                         \
-        if (! (condition))                                                                    \
-            ::knurl::fuzz::fail (#condition, std::string (detail), __FILE__, __LINE__);       \
-    } while (false)
+#define KNURL_FUZZ_CHECK(condition, detail)                                    \
+ do                                                                            \
+ {                                                                             \
+  if (! (condition))                                                           \
+   ::knurl::fuzz::fail (#condition, std::string (detail), __FILE__, __LINE__); \
+ } while (false)

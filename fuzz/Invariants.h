@@ -69,8 +69,7 @@ inline juce::String saveRestoreProblem (KnurlProcessor& p)
     p.getStateInformation (saved);
     if (saved.getSize() <= 8)
         return "nothing saved";
-    const auto text = [] (const juce::MemoryBlock& blob)
-    { return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9); };
+    const auto text = [] (const juce::MemoryBlock& blob) { return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9); };
     // A restore that refused the saved state would leave it unchanged too.
     if (knurl::parseXml (knurl::textFromUtf8 (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9)) == nullptr)
         return "the saved state does not read back:\n" + text (saved);
@@ -118,11 +117,7 @@ inline juce::String presetsProblem (const juce::Array<knurl::UserPreset>& preset
         {
             const char* field;
             float value, low, high;
-        } values[] = { { "attack", p.attack, -100.0f, 100.0f },        { "sustain", p.sustain, -100.0f, 100.0f },
-                       { "mojo", p.mojo, 0.0f, 100.0f },                { "mix", p.mix, 0.0f, 100.0f },
-                       { "detectLow", p.detectLow, 20.0f, 2000.0f },    { "detectHigh", p.detectHigh, 1000.0f, 20000.0f },
-                       { "gain", p.gain, -12.0f, 12.0f },               { "attackTime", p.attackTime, 25.0f, 400.0f },
-                       { "sustainTime", p.sustainTime, 25.0f, 400.0f } };
+        } values[] = { { "attack", p.attack, -100.0f, 100.0f }, { "sustain", p.sustain, -100.0f, 100.0f }, { "mojo", p.mojo, 0.0f, 100.0f }, { "mix", p.mix, 0.0f, 100.0f }, { "detectLow", p.detectLow, 20.0f, 2000.0f }, { "detectHigh", p.detectHigh, 1000.0f, 20000.0f }, { "gain", p.gain, -12.0f, 12.0f }, { "attackTime", p.attackTime, 25.0f, 400.0f }, { "sustainTime", p.sustainTime, 25.0f, 400.0f } };
         for (const auto& v : values)
             if (! std::isfinite (v.value) || v.value < v.low || v.value > v.high)
                 return describe (p) + ": " + v.field + " = " + juce::String (v.value);

@@ -98,14 +98,14 @@ void writeStates (const juce::File& fixtures, const juce::File& out)
 
 void writePresetFiles (const juce::File& fixtures, const juce::File& out)
 {
-    const auto write = [&] (const char* name, const juce::Array<knurl::UserPreset>& presets, const juce::StringArray& favourites)
-    { KNURL_FUZZ_CHECK (knurl::UserPresets::writeFile (out.getChildFile (name), presets, favourites), name); };
+    const auto write = [&] (const char* name, const juce::Array<knurl::UserPreset>& presets, const juce::StringArray& favourites) { KNURL_FUZZ_CHECK (knurl::UserPresets::writeFile (out.getChildFile (name), presets, favourites), name); };
 
     write ("empty-store.xml", {}, {});
     write ("one-per-tab.xml", { named (3, "Tight Kick"), named (25, "Fat Snare"), named (80, "Glue") },
            { "F:Kick Punch", "U:1:Fat Snare", "U:2:Glue" });
 
-    juce::Array<knurl::UserPreset> odd { named (7, juce::String::fromUTF8 ("Caf\xc3\xa9 B\xc3\xbc" "hne")),
+    juce::Array<knurl::UserPreset> odd { named (7, juce::String::fromUTF8 ("Caf\xc3\xa9 B\xc3\xbc"
+                                                                           "hne")),
                                          named (22, juce::String::fromUTF8 ("\xe5\xa4\xaa\xe9\xbc\x93 \xf0\x9f\xa5\x81")),
                                          named (60, "a & <b> \"c\" 'd'") };
     odd.getReference (0).gain = -11.9f;

@@ -16,7 +16,8 @@ namespace
 Bound::Bound (juce::AudioProcessorValueTreeState& state, EditListener& e, const char* paramId, std::function<void()> changed)
     : edits (e),
       param (&find (state, paramId)),
-      attachment (*param, [this] (float) { if (onChange) onChange(); }, nullptr),
+      attachment (
+          *param, [this] (float) { if (onChange) onChange(); }, nullptr),
       onChange (std::move (changed))
 {
     attachment.sendInitialUpdate();

@@ -34,7 +34,7 @@ namespace
     {
         juce::juce_wchar character;
         int glyph;
-        float pen, cell;    // where its place on the line starts, and how wide the place is
+        float pen, cell;     // where its place on the line starts, and how wide the place is
         float left, advance; // the glyph's own origin and advance
     };
 
@@ -167,7 +167,7 @@ juce::GlyphArrangement arrange (const juce::String& s, float x, float y, const T
         curtail (line, f, maxWidth);
 
     const auto w = line.width;
-    const auto left = align == Align::left ? x : align == Align::centre ? x - w * 0.5f : x - w;
+    const auto left = align == Align::left ? x : (align == Align::centre ? x - w * 0.5f : x - w);
     // Whole units keep the text crisp at 100 % and steady while values change.
     const auto dx = std::round (left), dy = std::round (y);
 

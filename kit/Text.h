@@ -17,7 +17,12 @@ struct TextStyle
 };
 
 /** Which point of the text the given x denotes. */
-enum class Align { left = 0, centre = 1, right = 2 };
+enum class Align
+{
+    left = 0,
+    centre = 1,
+    right = 2
+};
 
 /** Where the kit's typefaces come from: a loader of font files by name, and the two names. */
 struct FaceSource

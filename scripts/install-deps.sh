@@ -11,7 +11,7 @@ packages=(
   libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter xvfb xauth x11-utils imagemagick
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   # pluginval's build (JUCE's LADSPA host), the DAW tests (Ardour 7, their WAV checks), and the
   # install and package tests (dpkg-shlibdeps, the menu entry's and the manual page's checks)
   ladspa-sdk ardour python3 dpkg-dev desktop-file-utils man-db

@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+# The sources are formatted as .clang-format says (scripts/format.sh formats them).
+./scripts/format.sh --check
 ./scripts/build.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 

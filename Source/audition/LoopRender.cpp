@@ -10,7 +10,7 @@ namespace knurl::audition
 {
 namespace
 {
-constexpr double tailSeconds = 1.5;
+    constexpr double tailSeconds = 1.5;
 } // namespace
 
 double loopLengthFor (double bpm)

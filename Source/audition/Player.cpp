@@ -112,8 +112,7 @@ void Player::render (std::shared_ptr<RenderTicket> ticket, int clip, double samp
     rendered->sampleRate = sampleRate;
     rendered->clip = clip;
 
-    state->threads.callOnMessageThread ([s = state, token, rendered]
-                                        { s->handOver (token, std::make_unique<Rendered> (std::move (*rendered))); });
+    state->threads.callOnMessageThread ([s = state, token, rendered] { s->handOver (token, std::make_unique<Rendered> (std::move (*rendered))); });
 }
 
 void Player::stop()

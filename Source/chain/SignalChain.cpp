@@ -13,76 +13,76 @@ using kwcore::colour::Biquad;
 
 namespace
 {
-constexpr int minWorkSize = 4096;
+    constexpr int minWorkSize = 4096;
 
-// Re-targeting a smoother with the value it already heads for would restart its ramp.
-template <typename SV>
-void retarget (SV& smoother, float target)
-{
-    if (! juce::approximatelyEqual (smoother.getTargetValue(), target))
-        smoother.setTargetValue (target);
-}
-
-template <typename SV>
-void snapTo (SV& smoother, double sampleRate, double seconds, float target)
-{
-    smoother.reset (sampleRate, seconds);
-    smoother.setCurrentAndTargetValue (target);
-}
-
-void growTo (std::vector<float>& buffer, int size)
-{
-    if ((int) buffer.size() < size)
-        buffer.resize ((size_t) size);
-}
-
-float peakOf (float* const* channels, int n, int numSamples)
-{
-    using kwcore::colour::Float4;
-    using kwcore::colour::splat4;
-
-    // Four running peaks side by side; a NaN sample is passed over, as by std::max.
-    Float4 peaks = splat4 (0.0f);
-    float peak = 0.0f;
-    for (int ch = 0; ch < n; ++ch)
+    // Re-targeting a smoother with the value it already heads for would restart its ramp.
+    template <typename SV>
+    void retarget (SV& smoother, float target)
     {
-        const float* x = channels[ch];
-        int i = 0;
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            Float4 v;
-            std::memcpy (&v, x + i, sizeof (v));
-            const Float4 magnitude = kwcore::colour::maxOf (v, splat4 (0.0f) - v);
-            peaks = kwcore::colour::maxOf (magnitude, peaks);
-        }
-        for (; i < numSamples; ++i)
-            peak = std::max (peak, std::abs (x[i]));
+        if (! juce::approximatelyEqual (smoother.getTargetValue(), target))
+            smoother.setTargetValue (target);
     }
-    for (int k = 0; k < 4; ++k)
-        peak = std::max (peak, peaks[k]);
-    return peak;
-}
 
-/** Whether a smoother sits still at a value for the whole block. */
-template <typename SV>
-bool holds (const SV& smoother, float value)
-{
-    return ! smoother.isSmoothing() && smoother.getCurrentValue() == value;
-}
+    template <typename SV>
+    void snapTo (SV& smoother, double sampleRate, double seconds, float target)
+    {
+        smoother.reset (sampleRate, seconds);
+        smoother.setCurrentAndTargetValue (target);
+    }
 
-void raisePeak (std::atomic<float>& meter, float peak)
-{
-    // Load, max, store: the editor's exchange in between only keeps a peak one read longer.
-    if (peak > meter.load (std::memory_order_relaxed))
-        meter.store (peak, std::memory_order_relaxed);
-}
+    void growTo (std::vector<float>& buffer, int size)
+    {
+        if ((int) buffer.size() < size)
+            buffer.resize ((size_t) size);
+    }
 
-constexpr double listenQ = 1.4142 / 2.0;
+    float peakOf (float* const* channels, int n, int numSamples)
+    {
+        using kwcore::colour::Float4;
+        using kwcore::colour::splat4;
 
-struct ListenBand
-{
-    double low, high;
-};
+        // Four running peaks side by side; a NaN sample is passed over, as by std::max.
+        Float4 peaks = splat4 (0.0f);
+        float peak = 0.0f;
+        for (int ch = 0; ch < n; ++ch)
+        {
+            const float* x = channels[ch];
+            int i = 0;
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                Float4 v;
+                std::memcpy (&v, x + i, sizeof (v));
+                const Float4 magnitude = kwcore::colour::maxOf (v, splat4 (0.0f) - v);
+                peaks = kwcore::colour::maxOf (magnitude, peaks);
+            }
+            for (; i < numSamples; ++i)
+                peak = std::max (peak, std::abs (x[i]));
+        }
+        for (int k = 0; k < 4; ++k)
+            peak = std::max (peak, peaks[k]);
+        return peak;
+    }
+
+    /** Whether a smoother sits still at a value for the whole block. */
+    template <typename SV>
+    bool holds (const SV& smoother, float value)
+    {
+        return ! smoother.isSmoothing() && smoother.getCurrentValue() == value;
+    }
+
+    void raisePeak (std::atomic<float>& meter, float peak)
+    {
+        // Load, max, store: the editor's exchange in between only keeps a peak one read longer.
+        if (peak > meter.load (std::memory_order_relaxed))
+            meter.store (peak, std::memory_order_relaxed);
+    }
+
+    constexpr double listenQ = 1.4142 / 2.0;
+
+    struct ListenBand
+    {
+        double low, high;
+    };
 } // namespace
 
 SignalChain::SignalChain()
@@ -99,9 +99,9 @@ kwcore::colour::TransientEngine::Settings SignalChain::engineSettingsFor (const 
     s.attack = juce::jlimit (-1.0, 1.0, (double) settings.attack / 100.0);
     s.sustain = juce::jlimit (-1.0, 1.0, (double) settings.sustain / 100.0);
     s.profile = (kwcore::colour::Profile) t;
-    s.character = a == 0 ? kwcore::colour::Character::classic
-                : a == 1 ? kwcore::colour::Character::natural
-                         : kwcore::colour::Character::smooth;
+    s.character = a == 0   ? kwcore::colour::Character::classic
+                  : a == 1 ? kwcore::colour::Character::natural
+                           : kwcore::colour::Character::smooth;
     s.attackStrength = juce::jlimit (0.25, 4.0, kStrength[t][0]);
     s.sustainStrength = juce::jlimit (0.25, 4.0, kStrength[t][1]);
     s.depth = juce::jlimit (0.25, 2.0, kStrength[t][2]);
@@ -152,12 +152,16 @@ void SignalChain::prepare (double newSampleRate, int maximumBlockSize, int chann
     channelsProcessed.store (channels >= 2 ? 2 : 1, std::memory_order_relaxed);
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
 
-    for (auto& b : sidechainBuffer) b.assign ((size_t) std::max (maximumBlockSize, minWorkSize), 0.0f);
+    for (auto& b : sidechainBuffer)
+        b.assign ((size_t) std::max (maximumBlockSize, minWorkSize), 0.0f);
     midSideKey.assign ((size_t) std::max (maximumBlockSize, minWorkSize), 0.0f);
     autoGainFactor.assign ((size_t) std::max (maximumBlockSize, minWorkSize), 1.0f);
-    for (auto& b : keyBuffer) b.assign ((size_t) std::max (maximumBlockSize, 1), 0.0f);
-    for (auto& b : dryBuffer) b.assign ((size_t) std::max (maximumBlockSize, 1), 0.0f);
-    for (auto& b : preClip) b.assign ((size_t) std::max (maximumBlockSize, 1), 0.0f);
+    for (auto& b : keyBuffer)
+        b.assign ((size_t) std::max (maximumBlockSize, 1), 0.0f);
+    for (auto& b : dryBuffer)
+        b.assign ((size_t) std::max (maximumBlockSize, 1), 0.0f);
+    for (auto& b : preClip)
+        b.assign ((size_t) std::max (maximumBlockSize, 1), 0.0f);
 
     mainEngine.prepare (sampleRate, processedChannels());
     for (auto& engine : splitEngines)

@@ -7,39 +7,38 @@
 #include <cmath>
 #include <limits>
 
-
 namespace knurl::dsp
 {
 namespace
 {
-using kwcore::colour::Biquad;
-using kwcore::colour::Double2;
-using kwcore::colour::expOf;
-using kwcore::colour::logOf;
-using kwcore::colour::maxOf;
-using kwcore::colour::splat;
-using namespace lanes;
+    using kwcore::colour::Biquad;
+    using kwcore::colour::Double2;
+    using kwcore::colour::expOf;
+    using kwcore::colour::logOf;
+    using kwcore::colour::maxOf;
+    using kwcore::colour::splat;
+    using namespace lanes;
 
-constexpr double dbPerNeper = 8.6858896380650365530225783783321;        // 20 / ln 10
-constexpr double nepersPer40Db = 0.057564627324851142100449786867109; // ln 10 / 40: A = 10^(dB / 40)
+    constexpr double dbPerNeper = 8.6858896380650365530225783783321;      // 20 / ln 10
+    constexpr double nepersPer40Db = 0.057564627324851142100449786867109; // ln 10 / 40: A = 10^(dB / 40)
 
-// Samples per pass; a multiple of the 16-sample redesign grid, so every chunk starts
-// at the same place on it.
-constexpr int chunk = 64;
+    // Samples per pass; a multiple of the 16-sample redesign grid, so every chunk starts
+    // at the same place on it.
+    constexpr int chunk = 64;
 
-// The smoothed inputs (not the gain) snap onto their targets once this close: 1e-9
-// of an amount moves the target by at most 1e-7 dB, and it lets a unit whose inputs
-// are back at zero come to rest exactly.
-constexpr double arrived = 1.0e-9;
+    // The smoothed inputs (not the gain) snap onto their targets once this close: 1e-9
+    // of an amount moves the target by at most 1e-7 dB, and it lets a unit whose inputs
+    // are back at zero come to rest exactly.
+    constexpr double arrived = 1.0e-9;
 
-// A filter whose output has rung out to this (in absolute sample units, far below
-// what a float sample can carry) may take the input as its state.
-constexpr double rungOut = 1.0e-15;
+    // A filter whose output has rung out to this (in absolute sample units, far below
+    // what a float sample can carry) may take the input as its state.
+    constexpr double rungOut = 1.0e-15;
 
-// A gain below the smallest normal double is 0, as flush-to-zero (which the
-// processor sets) makes it: the geometric return to 0 dB then ends whatever the
-// floating-point mode.
-constexpr double smallestNormal = std::numeric_limits<double>::min();
+    // A gain below the smallest normal double is 0, as flush-to-zero (which the
+    // processor sets) makes it: the geometric return to 0 dB then ends whatever the
+    // floating-point mode.
+    constexpr double smallestNormal = std::numeric_limits<double>::min();
 } // namespace
 
 void BandDecay::prepare (double newSampleRate, Role role)
@@ -214,11 +213,9 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
     //    input two samples back is already there when the pair starts a sample.
     //    The followers then work on that older sample. alongside (k) runs once per
     //    sample of the main loop, k = 0, 1, …, for work that overlaps with this.
-    const auto detect = [&] (const float* l, const float* r, int count, auto keep, auto&& alongside) noexcept
-    {
+    const auto detect = [&] (const float* l, const float* r, int count, auto keep, auto&& alongside) noexcept {
         // Mono detector input and broadband peak of sample i.
-        const auto input = [&] (int i) noexcept
-        {
+        const auto input = [&] (int i) noexcept {
             const double x0 = l[i];
             if constexpr (stereo)
             {
@@ -238,8 +235,7 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         // audio (they would mispredict). A jump to more than twice the held peak
         // (from above 0.001) is a new hit; a jump of more than about 3 dB is a hit
         // in the band.
-        const auto highPassAndFollow = [&] (int i, double low, double low1, double low2) noexcept
-        {
+        const auto highPassAndFollow = [&] (int i, double low, double low1, double low2) noexcept {
             double band = low;
             if constexpr (highPass)
             {
@@ -322,14 +318,12 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
 
     // The 0 dB design passes the audio as it is; once its ringing from earlier designs
     // has died away its state is just the input history.
-    const auto rungOutNow = [&]() noexcept
-    {
+    const auto rungOutNow = [&]() noexcept {
         const Double2 limit = splat (rungOut), none {};
         const Double2 e1 = fy1 - fx1, e2 = fy2 - fx2;
         return all (atMost (maxOf (e1, none - e1), limit)) && all (atMost (maxOf (e2, none - e2), limit));
     };
-    const auto passThrough = [&] (const float* l, const float* r, int from, int to) noexcept
-    {
+    const auto passThrough = [&] (const float* l, const float* r, int from, int to) noexcept {
         for (int i = std::max (from, to - 2); i < to; ++i)
         {
             const Double2 x = loadLanes (l + i, r + i);
@@ -342,14 +336,12 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
 
     // 3. The gain, one sample: it follows the target, and its designs are noted as
     //    runs of samples. beginGain () starts a chunk.
-    const auto beginGain = [&]() noexcept
-    {
+    const auto beginGain = [&]() noexcept {
         segmentCount = 1;
         segments[0] = { 0, applied == 0.0, std::abs (applied) > 1.0e-6, current };
         absGain = std::abs (gain);
     };
-    const auto moveGain = [&] (int i, double t) noexcept
-    {
+    const auto moveGain = [&] (int i, double t) noexcept {
         // Fast back toward 0 dB, slower away from it.
         target = t;
         const double m = absGain > std::abs (t) ? towardZero : toward;
@@ -374,8 +366,7 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
     //    when the gain leaves 0 dB; below 1e-6 dB the audio is left as it is. The
     //    previous output enters last, so that the sample-to-sample chain is one
     //    multiply and one subtract.
-    const auto filterChunk = [&] (float* l, float* r, int count) noexcept
-    {
+    const auto filterChunk = [&] (float* l, float* r, int count) noexcept {
         for (int s = 0; s < segmentCount; ++s)
         {
             const Segment& segment = segments[s];
@@ -386,8 +377,7 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
                 continue;
             }
 
-            const auto filter = [&] (auto write)
-            {
+            const auto filter = [&] (auto write) {
                 const Coefficients c = segment.coefficients;
                 Double2 x1 = fx1, x2 = fx2, y1 = fy1, y2 = fy2;
                 for (int i = from; i < to; ++i)
@@ -435,8 +425,7 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         if (waiting > 0)
         {
             beginGain();
-            const int alongside = detect (l, r, count, std::true_type(), [&] (int k) noexcept
-            {
+            const int alongside = detect (l, r, count, std::true_type(), [&] (int k) noexcept {
                 if (k < waiting)
                     moveGain (k, targets[k]);
             });
@@ -468,8 +457,7 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         //    logarithm is exactly 0), so the logarithms overlap freely.
         if (count & 1)
             levels[count] = references[count] = 1.0;
-        const auto decayBelowReference = [&] (int i) noexcept
-        {
+        const auto decayBelowReference = [&] (int i) noexcept {
             const Double2 level2 { levels[i], levels[i + 1] }, reference2 { references[i], references[i + 1] };
             const Mask guarded = both (greater (reference2, referenceFloor), greater (level2, levelFloor));
             return dbPerNeper * logOf (choose (guarded, level2 / reference2, one));

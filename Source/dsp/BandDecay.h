@@ -31,7 +31,11 @@ namespace knurl::dsp
 class BandDecay
 {
 public:
-    enum class Role { tightness, body };
+    enum class Role
+    {
+        tightness,
+        body
+    };
 
     // Inputs, set per block by the processor.
     double amount = 0.0;

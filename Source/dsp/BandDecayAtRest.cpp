@@ -133,8 +133,7 @@ void BandDecay::followPair (BandDecay& t, BandDecay& b, const float* left, const
         ref = choose (hits, band, choose (greater (band, decayed), band, decayed));
     }
 
-    const auto store = [] (BandDecay& unit, int lane, Double2 u1_, Double2 u2_, Double2 p1_, Double2 p2_, Double2 q1_, Double2 q2_)
-    {
+    const auto store = [] (BandDecay& unit, int lane, Double2 u1_, Double2 u2_, Double2 p1_, Double2 p2_, Double2 q1_, Double2 q2_) {
         unit.detectorHistory[0][0] = u1_[lane];
         unit.detectorHistory[0][1] = u2_[lane];
         unit.detectorHistory[1][0] = p1_[lane];

@@ -2,6 +2,8 @@
 
 namespace knurl
 {
+// Hand-laid tables: one preset to a row pair, names in rows.
+// clang-format off
 const char* const kCategoryNames[kNumCategories] = {
     "KICK", "808 & BASS", "SNARE", "CLAP & RIM", "HATS & CYMBALS", "TOMS", "PERCUSSION", "LOOP & BREAK",
     "DRUM BUS", "ROOM & OVERHEADS", "LIVE DRUMS", "CREATIVE",
@@ -240,11 +242,12 @@ const FactoryPreset kPresets[kNumPresets] = {
     /* 99 */ { "Lo-Fi Smash", tab::bus, alg::classic, 77.0f, 38.0f, 58.0f, 100.0f, 20.0f, 20000.0f, true, 1.0f, false, true, cat::creative, tag::aggressive | tag::creative,
              "Everything up, into the clipper.", 100.0f, 100.0f },
 };
+// clang-format on
 
 int categoryOf (const FactoryPreset& p)
 {
     if (p.category >= 0 && p.category < kNumCategories)
         return p.category;
-    return kTabCategory[p.mode < 0 ? 0 : p.mode > 2 ? 2 : p.mode];
+    return kTabCategory[p.mode < 0 ? 0 : (p.mode > 2 ? 2 : p.mode)];
 }
 } // namespace knurl

@@ -7,8 +7,7 @@ juce::String exportStore (const UserPresets& store, const juce::File& chosen, co
     const auto target = chosen.withFileExtension ("xml");
     const auto source = UserPresets::file();
 
-    auto copied = [&]
-    {
+    auto copied = [&] {
         // A store nobody has saved yet is exported as the empty store it is.
         if (! source.existsAsFile() && ! saveStore())
             return false;

@@ -90,19 +90,19 @@ namespace field
     parameters' own; applyPreset sets the blend first and the times last. */
 inline constexpr PresetField kPresetFields[] = {
     //             member                      attribute      parameter        kept in      applied
-    field::choice (&PresetSound::algorithm,    "algorithm",   id::algorithm,   0, 2,        1),
-    field::tabControl (&PresetSound::attack,   "attack",      0,               -100, 100,   2),
-    field::tabControl (&PresetSound::sustain,  "sustain",     1,               -100, 100,   3),
-    field::tabControl (&PresetSound::mojo,     "mojo",        2,               0, 100,      4),
-    field::number (&PresetSound::mix,          "mix",         id::mix,         0, 100,      0, field::keptByMixLock),
-    field::number (&PresetSound::detectLow,    "detectLow",   id::detectLow,   20, 2000,    5),
-    field::number (&PresetSound::detectHigh,   "detectHigh",  id::detectHigh,  1000, 20000, 6),
-    field::number (&PresetSound::gain,         "gain",        id::gain,        -12, 12,     8, field::keptByMixLock),
-    field::flag (&PresetSound::autoGain,       "autoGain",    id::autoGain,                 7, field::keptByMixLock),
-    field::flag (&PresetSound::air,            "air",         id::presence,                 9),
-    field::flag (&PresetSound::softClip,       "softClip",    id::softClip,                 10),
-    field::number (&PresetSound::attackTime,   "attackTime",  id::attackTime,  25, 400,     11),
-    field::number (&PresetSound::sustainTime,  "sustainTime", id::sustainTime, 25, 400,     12),
+    field::choice (&PresetSound::algorithm, "algorithm", id::algorithm, 0, 2, 1),
+    field::tabControl (&PresetSound::attack, "attack", 0, -100, 100, 2),
+    field::tabControl (&PresetSound::sustain, "sustain", 1, -100, 100, 3),
+    field::tabControl (&PresetSound::mojo, "mojo", 2, 0, 100, 4),
+    field::number (&PresetSound::mix, "mix", id::mix, 0, 100, 0, field::keptByMixLock),
+    field::number (&PresetSound::detectLow, "detectLow", id::detectLow, 20, 2000, 5),
+    field::number (&PresetSound::detectHigh, "detectHigh", id::detectHigh, 1000, 20000, 6),
+    field::number (&PresetSound::gain, "gain", id::gain, -12, 12, 8, field::keptByMixLock),
+    field::flag (&PresetSound::autoGain, "autoGain", id::autoGain, 7, field::keptByMixLock),
+    field::flag (&PresetSound::air, "air", id::presence, 9),
+    field::flag (&PresetSound::softClip, "softClip", id::softClip, 10),
+    field::number (&PresetSound::attackTime, "attackTime", id::attackTime, 25, 400, 11),
+    field::number (&PresetSound::sustainTime, "sustainTime", id::sustainTime, 25, 400, 12),
 };
 
 inline constexpr std::size_t kNumPresetFields = std::size (kPresetFields);

@@ -56,14 +56,12 @@ KnurlProcessor::KnurlProcessor()
             parameters.addParameterListener (withId->getParameterID(), &changeCount);
     parameters.state.addListener (&changeCount);
 
-    history.capture = [this]
-    {
+    history.capture = [this] {
         noteCapture();
         const auto xml = stateTree (false).createXml();
         return xml != nullptr ? xml->toString().toStdString() : std::string();
     };
-    history.restore = [this] (const std::string& snapshot)
-    {
+    history.restore = [this] (const std::string& snapshot) {
         const auto xml = knurl::parseXml (knurl::textFromUtf8 (snapshot.data(), snapshot.size()));
         applyTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(), false);
     };

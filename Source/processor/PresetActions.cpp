@@ -25,7 +25,7 @@ juce::String KnurlProcessor::presetNameFor (int index) const
         return knurl::kPresets[juce::jlimit (0, knurl::kNumPresets - 1, index)].name;
     const int position = index - knurl::kUserPresetBase;
     return juce::isPositiveAndBelow (position, userPresets.presets.size()) ? userPresets.presets.getReference (position).name
-                                                                            : emDash();
+                                                                           : emDash();
 }
 
 void KnurlProcessor::setForPreset (const char* paramId, float value)
@@ -69,8 +69,7 @@ bool KnurlProcessor::deleteUserPreset (int index)
     if (! juce::isPositiveAndBelow (position, store.presets.size()))
         return true;
 
-    return changeUserPresets ([&store, position]
-    {
+    return changeUserPresets ([&store, position] {
         store.favourites.removeString (knurl::UserPresets::keyForUser (store.presets.getReference (position)));
         store.presets.remove (position);
         return store.save();
@@ -84,8 +83,7 @@ bool KnurlProcessor::saveUserPresets()
 
 void KnurlProcessor::reloadUserPresets()
 {
-    changeUserPresets ([this]
-    {
+    changeUserPresets ([this] {
         userPresets.reload();
         return true;
     });

@@ -6,7 +6,11 @@
 namespace knurl::text
 {
 /** Whether a whole number keeps its decimal: "+55" or "+55.0", "0" or "0.0". */
-enum class Whole { trimmed, withDecimal };
+enum class Whole
+{
+    trimmed,
+    withDecimal
+};
 
 /** The one signed-tenths rule: the value rounded to one decimal, halves away from zero, with "+"
     above 0 and "-" below ("+12.5", "-0.3"); 0 has no sign. A value that is not a number reads as

@@ -108,15 +108,13 @@ namespace
     {
         constexpr auto none = std::string::npos;
         std::vector<std::string_view> attributes;
-        const auto name = [&]
-        {
+        const auto name = [&] {
             const auto first = i;
             while (i < s.size() && isNameChar (s[i]))
                 ++i;
             return i > first;
         };
-        const auto spaces = [&]
-        {
+        const auto spaces = [&] {
             while (i < s.size() && isSpace (s[i]))
                 ++i;
         };
@@ -166,8 +164,7 @@ namespace
     {
         int depth = 0;
         std::size_t i = 0;
-        const auto skipTo = [&] (const char* terminator, std::size_t from)
-        {
+        const auto skipTo = [&] (const char* terminator, std::size_t from) {
             const auto end = s.find (terminator, from);
             if (end == std::string::npos)
                 return false;

@@ -38,7 +38,7 @@ namespace
         { "TIDEL", "standalone" },
     };
 
-   #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
     utsname systemName()
     {
         utsname name {};
@@ -46,7 +46,7 @@ namespace
             name = {};
         return name;
     }
-   #endif
+#endif
 } // namespace
 
 juce::String knownHostName (const juce::String& description)
@@ -59,27 +59,27 @@ juce::String knownHostName (const juce::String& description)
 
 juce::String osVersionText()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     const auto name = systemName();
     const juce::String kernel (name.sysname), release (name.release);
     if (kernel.isEmpty())
         return juce::SystemStats::getOperatingSystemName();
     return (kernel + " " + release).trim();
-   #else
+#else
     // JUCE already gives name and version on macOS ("Mac OSX 14.2") and Windows ("Windows 11").
     return juce::SystemStats::getOperatingSystemName();
-   #endif
+#endif
 }
 
 juce::String cpuArchitecture()
 {
-   #if JUCE_MAC
+#if JUCE_MAC
     // Apple's own chips name themselves in the vendor string.
     if (juce::SystemStats::getCpuVendor().containsIgnoreCase ("apple"))
         return "arm64";
-   #endif
+#endif
 
-   #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
     const juce::String machine (systemName().machine);
     if (machine == "aarch64" || machine == "arm64")
         return "arm64";
@@ -87,17 +87,17 @@ juce::String cpuArchitecture()
         return "x86_64";
     if (machine.isNotEmpty())
         return machine;
-   #endif
+#endif
 
-   #if JUCE_ARM && JUCE_64BIT
+#if JUCE_ARM && JUCE_64BIT
     return "arm64";
-   #elif JUCE_ARM
+#elif JUCE_ARM
     return "arm";
-   #elif JUCE_64BIT
+#elif JUCE_64BIT
     return "x86_64";
-   #else
+#else
     return "x86";
-   #endif
+#endif
 }
 
 Context contextFor (const juce::AudioProcessor& processor, const juce::String& product, const juce::String& productVersion)

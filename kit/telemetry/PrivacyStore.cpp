@@ -43,11 +43,11 @@ namespace
 
 juce::File settingsFile()
 {
-   #if JUCE_MAC
+#if JUCE_MAC
     const char* folder = "Application Support/Holmvane/telemetry";
-   #else
+#else
     const char* folder = "Holmvane/telemetry";
-   #endif
+#endif
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile (folder)
         .getChildFile ("privacy.json");

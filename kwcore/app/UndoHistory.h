@@ -16,19 +16,19 @@ class UndoHistory
 public:
     using Snapshot = std::string;
 
-    std::function<Snapshot()> capture;                // the present state
-    std::function<void (const Snapshot&)> restore;    // makes a snapshot the present state
-    std::size_t limit = 100;                          // most snapshots kept on the undo side
-    double coalesceSeconds = 0.3;                     // quiet time before pending edits commit
-    std::vector<Snapshot> undoStack;                  // older states, oldest first
-    std::vector<Snapshot> redoStack;                  // undone states, most recently undone last
-    Snapshot current;                                 // the state taken to be present
+    std::function<Snapshot()> capture;             // the present state
+    std::function<void (const Snapshot&)> restore; // makes a snapshot the present state
+    std::size_t limit = 100;                       // most snapshots kept on the undo side
+    double coalesceSeconds = 0.3;                  // quiet time before pending edits commit
+    std::vector<Snapshot> undoStack;               // older states, oldest first
+    std::vector<Snapshot> redoStack;               // undone states, most recently undone last
+    Snapshot current;                              // the state taken to be present
     bool hasCurrent = false;
     int gestureDepth = 0;
     int editCount = 0;
-    int committedCount = 0;                           // editCount at the last commit
-    double lastEditTime = -1e9;                       // seconds
-    std::function<double()> clock;                    // seconds; a steady clock when not set
+    int committedCount = 0;        // editCount at the last commit
+    double lastEditTime = -1e9;    // seconds
+    std::function<double()> clock; // seconds; a steady clock when not set
 
     /** A gesture (a drag) begins; gestures may nest. */
     void beginGesture();

@@ -36,12 +36,20 @@ struct Biquad
     /** Copies only the five coefficients, leaving the running state alone. */
     void copyCoefficientsFrom (const Biquad& other) noexcept
     {
-        b0 = other.b0; b1 = other.b1; b2 = other.b2; a1 = other.a1; a2 = other.a2;
+        b0 = other.b0;
+        b1 = other.b1;
+        b2 = other.b2;
+        a1 = other.a1;
+        a2 = other.a2;
     }
 
     void setNormalised (double nb0, double nb1, double nb2, double a0, double na1, double na2) noexcept
     {
-        b0 = nb0 / a0; b1 = nb1 / a0; b2 = nb2 / a0; a1 = na1 / a0; a2 = na2 / a0;
+        b0 = nb0 / a0;
+        b1 = nb1 / a0;
+        b2 = nb2 / a0;
+        a1 = na1 / a0;
+        a2 = na2 / a0;
     }
 
     static constexpr double twoPi = 6.283185307179586476925286766559;

@@ -12,7 +12,7 @@ namespace kwcore::colour
     followers or its two bands, side by side in one SSE2 or NEON register. GCC
     and Clang get their vector extension; other compilers (or KWCORE_SCALAR_LANES)
     get a plain pair with the same operations. */
-#if (defined (__GNUC__) || defined (__clang__)) && ! defined (KWCORE_SCALAR_LANES)
+#if (defined(__GNUC__) || defined(__clang__)) && ! defined(KWCORE_SCALAR_LANES)
 
 using Double2 = double __attribute__ ((vector_size (16)));
 
@@ -29,22 +29,22 @@ inline Lanes2 lanesAtLeast (Double2 a, Double2 b) noexcept { return a >= b; }
     registers. */
 inline Double2 select (Lanes2 where, Double2 ifSet, Double2 otherwise) noexcept
 {
-#if defined(__SSE2__)
+ #if defined(__SSE2__)
     const auto mask = (__m128d) where;
     return _mm_or_pd (_mm_and_pd (mask, ifSet), _mm_andnot_pd (mask, otherwise));
-#else
+ #else
     return (Double2) (((Lanes2) ifSet & where) | ((Lanes2) otherwise & ~where));
-#endif
+ #endif
 }
 
 /** Whether the comparison holds in both lanes. */
 inline bool bothLanes (Lanes2 where) noexcept
 {
-#if defined(__SSE2__)
+ #if defined(__SSE2__)
     return _mm_movemask_pd ((__m128d) where) == 3;
-#else
+ #else
     return where[0] != 0 && where[1] != 0;
-#endif
+ #endif
 }
 
 /** The first lanes of a and b, and their second lanes: (a[0], b[0]) and (a[1], b[1]). */
@@ -56,15 +56,21 @@ inline Double2 absOf (Double2 x) noexcept { return (Double2) ((Lanes2) x & ~(Lan
 
 /** Lane-wise a > b ? a : b, and b < a ? b : a: on x86 one instruction each, whose
     rule (the second operand on a tie or a NaN) is exactly this. */
-#if defined(__SSE2__)
-inline Double2 maxOf (Double2 a, Double2 b) noexcept { return _mm_max_pd (a, b); }
+ #if defined(__SSE2__)
+inline Double2 maxOf (Double2 a, Double2 b) noexcept
+{
+    return _mm_max_pd (a, b);
+}
 inline Double2 minOf (Double2 a, Double2 b) noexcept { return _mm_min_pd (b, a); }
 inline Double2 sqrtOf (Double2 x) noexcept { return _mm_sqrt_pd (x); }
-#else
-inline Double2 maxOf (Double2 a, Double2 b) noexcept { return select (a > b, a, b); }
+ #else
+inline Double2 maxOf (Double2 a, Double2 b) noexcept
+{
+    return select (a > b, a, b);
+}
 inline Double2 minOf (Double2 a, Double2 b) noexcept { return select (a > b, b, a); }
 inline Double2 sqrtOf (Double2 x) noexcept { return Double2 { std::sqrt (x[0]), std::sqrt (x[1]) }; }
-#endif
+ #endif
 
 #else
 

@@ -16,7 +16,7 @@ namespace kwcore::colour
     0.001 dB that matters and four values cost what two doubles would. GCC and
     Clang get their vector extension; other compilers (or KWCORE_SCALAR_LANES)
     a plain array with the same operations. */
-#if (defined (__GNUC__) || defined (__clang__)) && ! defined (KWCORE_SCALAR_LANES)
+#if (defined(__GNUC__) || defined(__clang__)) && ! defined(KWCORE_SCALAR_LANES)
 
 using Float4 = float __attribute__ ((vector_size (16)));
 
@@ -45,10 +45,22 @@ struct Float4
         return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]), op (a.lane[2], b.lane[2]), op (a.lane[3], b.lane[3]) } };
     }
 
-    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x + y; }); }
-    friend Float4 operator- (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x - y; }); }
-    friend Float4 operator* (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x * y; }); }
-    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return map (a, b, [] (float x, float y) { return x / y; }); }
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x + y; });
+    }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x - y; });
+    }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x * y; });
+    }
+    friend Float4 operator/ (Float4 a, Float4 b) noexcept
+    {
+        return map (a, b, [] (float x, float y) { return x / y; });
+    }
 };
 
 inline Float4 splat4 (float x) noexcept { return { { x, x, x, x } }; }
@@ -76,10 +88,16 @@ inline Float4 toFloat4 (Double2 a, Double2 b) noexcept
 /** Lane-wise a > b ? a : b, and b < a ? b : a: one instruction each with SSE, whose
     rule (the second operand on a tie or a NaN) is exactly this. */
 #if defined(__SSE2__) && ! defined(KWCORE_SCALAR_LANES)
-inline Float4 maxOf (Float4 a, Float4 b) noexcept { return _mm_max_ps (a, b); }
+inline Float4 maxOf (Float4 a, Float4 b) noexcept
+{
+    return _mm_max_ps (a, b);
+}
 inline Float4 minOf (Float4 a, Float4 b) noexcept { return _mm_min_ps (b, a); }
 #else
-inline Float4 maxOf (Float4 a, Float4 b) noexcept { return selectGreater (a, b, a, b); }
+inline Float4 maxOf (Float4 a, Float4 b) noexcept
+{
+    return selectGreater (a, b, a, b);
+}
 inline Float4 minOf (Float4 a, Float4 b) noexcept { return selectGreater (a, b, b, a); }
 #endif
 

@@ -9,7 +9,7 @@ namespace kwcore::colour
 {
 /** Natural logarithms and exponentials of every lane at once, inline: the
     per-sample detector and gain arithmetic without a library call per value. */
-#if (defined (__GNUC__) || defined (__clang__)) && ! defined (KWCORE_SCALAR_LANES)
+#if (defined(__GNUC__) || defined(__clang__)) && ! defined(KWCORE_SCALAR_LANES)
 
 namespace lanes
 {
@@ -57,9 +57,7 @@ inline Double2 expOf (Double2 x) noexcept
     const Double2 r = (v - n * splat (6.93147180369123816490e-01)) - n * splat (1.90821492927058770002e-10);
 
     const Double2 t = r * r;
-    const Double2 c = r - t * (splat (1.66666666666666019037e-01) + t * (splat (-2.77777777770155933842e-03)
-                               + t * (splat (6.61375632143793436117e-05) + t * (splat (-1.65339022054652515390e-06)
-                               + t * splat (4.13813679705723846039e-08)))));
+    const Double2 c = r - t * (splat (1.66666666666666019037e-01) + t * (splat (-2.77777777770155933842e-03) + t * (splat (6.61375632143793436117e-05) + t * (splat (-1.65339022054652515390e-06) + t * splat (4.13813679705723846039e-08)))));
     const Double2 expR = splat (1.0) - ((r * c) / (c - splat (2.0)) - r);
     const Bits scale = ((Bits) shifted - (Bits) splat (shifter) + bits (1023)) << 52;
     return expR * (Double2) scale;
@@ -71,7 +69,7 @@ inline Float4 logOf (Float4 x) noexcept
 {
     using namespace lanes;
     const Ints shifted = (Ints) x + ints (0x004afb0d); // moves [sqrt(2)/2, sqrt(2)) onto one exponent
-    const Float4 k = __builtin_convertvector ((shifted >> 23) - ints (127), Float4);
+    const Float4 k = __builtin_convertvector((shifted >> 23) - ints (127), Float4);
     const Float4 f = (Float4) ((shifted & ints (0x007fffff)) + ints (0x3f3504f3)) - splat4 (1.0f);
 
     const Float4 z = f * f;
@@ -104,7 +102,10 @@ inline Float4 expOf (Float4 x) noexcept
 
 #else
 
-inline Double2 logOf (Double2 x) noexcept { return { { std::log (x[0]), std::log (x[1]) } }; }
+inline Double2 logOf (Double2 x) noexcept
+{
+    return { { std::log (x[0]), std::log (x[1]) } };
+}
 inline Double2 expOf (Double2 x) noexcept { return { { std::exp (x[0]), std::exp (x[1]) } }; }
 inline Float4 logOf (Float4 x) noexcept { return { { std::log (x[0]), std::log (x[1]), std::log (x[2]), std::log (x[3]) } }; }
 inline Float4 expOf (Float4 x) noexcept { return { { std::exp (x[0]), std::exp (x[1]), std::exp (x[2]), std::exp (x[3]) } }; }

@@ -15,7 +15,7 @@ double diodeCurve (double x, double k) noexcept;
 /** Tabulated diode curve: value, slope and integral on a 1/512 grid from 0 to 32. */
 struct ClipTable
 {
-    static constexpr int size = 16385;            // x = i / 512, i = 0 … 16384
+    static constexpr int size = 16385; // x = i / 512, i = 0 … 16384
     static constexpr double stepsPerUnit = 512.0;
     static constexpr double end = 32.0;
 
@@ -47,7 +47,7 @@ private:
         const int i = static_cast<int> (p);
         const double t = p - i, t2 = t * t, t3 = t2 * t;
         return (2.0 * t3 - 3.0 * t2 + 1.0) * v[i] + (t3 - 2.0 * t2 + t) * d[i] / stepsPerUnit
-             + (3.0 * t2 - 2.0 * t3) * v[i + 1] + (t3 - t2) * d[i + 1] / stepsPerUnit;
+               + (3.0 * t2 - 2.0 * t3) * v[i + 1] + (t3 - t2) * d[i + 1] / stepsPerUnit;
     }
 };
 

@@ -12,7 +12,14 @@ struct StereoSection
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     Double2 x1 {}, x2 {}, y1 {}, y2 {};
 
-    void setCoefficients (const Biquad& b) noexcept { b0 = b.b0; b1 = b.b1; b2 = b.b2; a1 = b.a1; a2 = b.a2; }
+    void setCoefficients (const Biquad& b) noexcept
+    {
+        b0 = b.b0;
+        b1 = b.b1;
+        b2 = b.b2;
+        a1 = b.a1;
+        a2 = b.a2;
+    }
     void clear() noexcept { x1 = x2 = y1 = y2 = Double2 {}; }
 
     Double2 process (Double2 x) noexcept

@@ -25,8 +25,8 @@ namespace
     constexpr double floorLevel = 1e-9;
     constexpr double keyOffset = 1e-18;
 
-    constexpr double dbPerNeper = 8.6858896380650365530225783783321;      // 20 / ln 10
-    constexpr double nepersPerDb = 0.11512925464970228420089957273422;    // ln 10 / 20
+    constexpr double dbPerNeper = 8.6858896380650365530225783783321;   // 20 / ln 10
+    constexpr double nepersPerDb = 0.11512925464970228420089957273422; // ln 10 / 20
 
     // The detection bands that build() lays out per profile, known at compile time to the loops.
     constexpr int bandCount (Profile p) noexcept { return p == Profile::snare ? 1 : 2; }
@@ -113,8 +113,7 @@ void TransientEngine::build()
     const double maxFrequency = 0.49 * sampleRate;
     const auto highPass = [&] (DetectionBand& band, double f) { band.addSection().setHighPass (sampleRate, std::min (f, maxFrequency), detectQ); };
     const auto lowPass = [&] (DetectionBand& band, double f) { band.addSection().setLowPass (sampleRate, std::min (f, maxFrequency), detectQ); };
-    const auto setBand = [&] (DetectionBand& band, double attackWeight, double sustainWeight, double holdMs)
-    {
+    const auto setBand = [&] (DetectionBand& band, double attackWeight, double sustainWeight, double holdMs) {
         band.attackWeight = attackWeight;
         band.sustainWeight = sustainWeight;
         band.holdSamples = msToSamples (holdMs, sampleRate);
@@ -184,14 +183,17 @@ void TransientEngine::build()
     if (crossoverComesIn)
         warmCrossover();
 
-    struct Times { double fastRise, fastFall, slowRise, slowFall, envRise, shortFall, longFall; };
+    struct Times
+    {
+        double fastRise, fastFall, slowRise, slowFall, envRise, shortFall, longFall;
+    };
     Times times {};
     switch (character)
     {
         case Character::classic: times = { 0.1, 3.0, 25.0, 30.0, 1.0, 25.0, 250.0 }; break;
-        case Character::smooth:  times = { 1.5, 10.0, 25.0, 100.0, 3.0, 50.0, 900.0 }; break;
+        case Character::smooth: times = { 1.5, 10.0, 25.0, 100.0, 3.0, 50.0, 900.0 }; break;
         case Character::natural:
-        default:                 times = { 0.3, 5.0, 12.0, 40.0, 1.5, 40.0, 400.0 }; break;
+        default: times = { 0.3, 5.0, 12.0, 40.0, 1.5, 40.0, 400.0 }; break;
     }
 
     const double ak = std::clamp (attackTimeScale, 0.1, 10.0);
@@ -210,23 +212,35 @@ void TransientEngine::build()
     switch (character)
     {
         case Character::classic:
-            attackNormaliser = 12.0; attackRange = 16.0;
-            sustainNormaliser = 20.0; sustainRange = 24.0;
-            dipDepthDb = 6.0; dipCoef = envelopeCoef (18.0 * ak, sr);
-            balance = 1.0; gainSmoothingSeconds = 0.00025;
+            attackNormaliser = 12.0;
+            attackRange = 16.0;
+            sustainNormaliser = 20.0;
+            sustainRange = 24.0;
+            dipDepthDb = 6.0;
+            dipCoef = envelopeCoef (18.0 * ak, sr);
+            balance = 1.0;
+            gainSmoothingSeconds = 0.00025;
             break;
         case Character::smooth:
-            attackNormaliser = 6.5; attackRange = 15.0;
-            sustainNormaliser = 12.0; sustainRange = 24.0;
-            dipDepthDb = 0.0; dipCoef = 0.0;
-            balance = 0.8; gainSmoothingSeconds = 0.003;
+            attackNormaliser = 6.5;
+            attackRange = 15.0;
+            sustainNormaliser = 12.0;
+            sustainRange = 24.0;
+            dipDepthDb = 0.0;
+            dipCoef = 0.0;
+            balance = 0.8;
+            gainSmoothingSeconds = 0.003;
             break;
         case Character::natural:
         default:
-            attackNormaliser = 14.0; attackRange = 15.0;
-            sustainNormaliser = 20.0; sustainRange = 24.0;
-            dipDepthDb = 0.0; dipCoef = 0.0;
-            balance = 1.0; gainSmoothingSeconds = 0.0006;
+            attackNormaliser = 14.0;
+            attackRange = 15.0;
+            sustainNormaliser = 20.0;
+            sustainRange = 24.0;
+            dipDepthDb = 0.0;
+            dipCoef = 0.0;
+            balance = 1.0;
+            gainSmoothingSeconds = 0.0006;
             break;
     }
     gainCoef = 1.0 - std::exp (-1.0 / (gainSmoothingSeconds * sr));
@@ -295,8 +309,7 @@ void TransientEngine::process (float* const* channels, int numSamples, const flo
 #if KWCORE_WIDE_BUILD
     const bool wide = wideBuildInUse();
 #endif
-    const auto dispatch = [&] (auto profileTag, auto characterTag)
-    {
+    const auto dispatch = [&] (auto profileTag, auto characterTag) {
         constexpr Profile p = decltype (profileTag)::value;
         constexpr Character c = decltype (characterTag)::value;
 #if KWCORE_WIDE_BUILD
@@ -314,22 +327,21 @@ void TransientEngine::process (float* const* channels, int numSamples, const flo
         else
             run<p, c, 1> (channels, numSamples, detect);
     };
-    const auto forCharacter = [&] (auto profileTag)
-    {
+    const auto forCharacter = [&] (auto profileTag) {
         switch (builtCharacter)
         {
             case Character::classic: dispatch (profileTag, std::integral_constant<Character, Character::classic>()); break;
-            case Character::smooth:  dispatch (profileTag, std::integral_constant<Character, Character::smooth>()); break;
+            case Character::smooth: dispatch (profileTag, std::integral_constant<Character, Character::smooth>()); break;
             case Character::natural:
-            default:                 dispatch (profileTag, std::integral_constant<Character, Character::natural>()); break;
+            default: dispatch (profileTag, std::integral_constant<Character, Character::natural>()); break;
         }
     };
     switch (builtProfile)
     {
-        case Profile::kick:  forCharacter (std::integral_constant<Profile, Profile::kick>()); break;
+        case Profile::kick: forCharacter (std::integral_constant<Profile, Profile::kick>()); break;
         case Profile::snare: forCharacter (std::integral_constant<Profile, Profile::snare>()); break;
         case Profile::bus:
-        default:             forCharacter (std::integral_constant<Profile, Profile::bus>()); break;
+        default: forCharacter (std::integral_constant<Profile, Profile::bus>()); break;
     }
 }
 
@@ -360,8 +372,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     // Hot state lives in locals for the call, so that it can stay in registers.
     StereoSection filters[bandDim][2];
     Envelopes st[bandDim];
-    forEachIndex<nb> ([&] (auto band)
-    {
+    forEachIndex<nb> ([&] (auto band) {
         constexpr int j = decltype (band)::value;
         forEachIndex<sectionCount (P, j)> ([&] (auto n) { filters[j][decltype (n)::value] = bandFilters[j][decltype (n)::value]; });
         st[j] = envelopes[j];
@@ -400,19 +411,18 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     // exponentials in between are free to overlap across samples.
     constexpr int chunk = 64;
     // Spare entries after each run of samples that goes two or four at a time.
-    Double2 detectorIn[chunk];          // per band in lane j
+    Double2 detectorIn[chunk]; // per band in lane j
     // The four envelopes of every band, each on its own so that four samples load at once.
     double fastOf[bandDim][chunk + 3], slowOf[bandDim][chunk + 3], longOf[bandDim][chunk + 3], shortOf[bandDim][chunk + 3];
-    double detected[chunk];             // band 0's detector value, for the scope
+    double detected[chunk]; // band 0's detector value, for the scope
     float attackDetector[chunk + 3], sustainDetector[chunk + 3];
     float attackCurve[chunk + 3], sustainCurve[chunk + 3];
     double commonDb[chunk + 3];
-    Double2 gainDb[chunk];              // Smooth: (above, below) the crossover, in dB and then as gains
+    Double2 gainDb[chunk]; // Smooth: (above, below) the crossover, in dB and then as gains
     float gain[chunk + 3];
 
     // The attack detector in double precision, for a sample near the hold-off threshold.
-    const auto exactAttackDetector = [&] (int i) noexcept
-    {
+    const auto exactAttackDetector = [&] (int i) noexcept {
         double loudest = floorLevel, level[bandDim];
         for (int j = 0; j < nb; ++j)
         {
@@ -432,8 +442,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     // A detector in dB above its 0.5 dB offset, four samples at once: max (0, 20 log10 (over / under) − 0.5).
     // At or below 10^(0.5 / 20) the offset clips it to 0, and four such samples need no logarithm.
     const Float4 clipRatio = splat4 (1.0592537251772889f), zero4 = splat4 (0.0f);
-    const auto detectorDb = [&] (Float4 over, Float4 under) noexcept
-    {
+    const auto detectorDb = [&] (Float4 over, Float4 under) noexcept {
         if (! anyGreater (over, under * clipRatio))
             return zero4;
         return maxOf (zero4, splat4 (toDb) * logOf (over / under) - splat4 (0.5f));
@@ -450,8 +459,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
         {
             const Double2 d = Double2 { detectLeft[start + i], detectRight[start + i] } + splat (keyOffset);
             Double2 y[bandDim];
-            forEachIndex<nb> ([&] (auto band)
-            {
+            forEachIndex<nb> ([&] (auto band) {
                 constexpr int j = decltype (band)::value;
                 y[j] = d;
                 forEachIndex<sectionCount (P, j)> ([&] (auto n) { y[j] = filters[j][decltype (n)::value].process (y[j]); });
@@ -492,8 +500,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
                 v = maxOf (sqrtOf (maxOf (meanSquare, splat (0.0))), splat (floorLevel));
             }
 
-            forEachIndex<nb> ([&] (auto band)
-            {
+            forEachIndex<nb> ([&] (auto band) {
                 constexpr int j = decltype (band)::value;
                 auto& b = st[j];
                 const Double2 vv = splat (v[j]);
@@ -518,8 +525,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
         for (int i = 0; i < count; i += 4)
         {
             Float4 attack[bandDim], sustain[bandDim], level[bandDim];
-            forEachIndex<nb> ([&] (auto band)
-            {
+            forEachIndex<nb> ([&] (auto band) {
                 constexpr int j = decltype (band)::value;
                 const Float4 fast = toFloat4 (&fastOf[j][i]), slow = toFloat4 (&slowOf[j][i]);
                 const Float4 ring = toFloat4 (&longOf[j][i]), decay = toFloat4 (&shortOf[j][i]);
@@ -561,8 +567,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
         const bool sustainOn = sustainTarget != 0.0 || ss != 0.0;
         for (int i = count; i < count + 3; ++i)
             attackDetector[i] = sustainDetector[i] = 0.0f;
-        const auto curveOf = [&] (const float* detector, float scale, bool on, bool linear, float* curve) noexcept
-        {
+        const auto curveOf = [&] (const float* detector, float scale, bool on, bool linear, float* curve) noexcept {
             for (int i = 0; i < count; i += 4)
             {
                 const Float4 d = loadFloat4 (detector + i);
@@ -590,8 +595,10 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
             {
                 sa += (attackTarget - sa) * smoothCoef;
                 ss += (sustainTarget - ss) * smoothCoef;
-                if (std::abs (attackTarget - sa) < 1e-9) sa = attackTarget;
-                if (std::abs (sustainTarget - ss) < 1e-9) ss = sustainTarget;
+                if (std::abs (attackTarget - sa) < 1e-9)
+                    sa = attackTarget;
+                if (std::abs (sustainTarget - ss) < 1e-9)
+                    ss = sustainTarget;
             }
 
             // Sustain waits after each hit: off for the hold-off, then fading in over as long again.
@@ -711,8 +718,7 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
         }
     }
 
-    forEachIndex<nb> ([&] (auto band)
-    {
+    forEachIndex<nb> ([&] (auto band) {
         constexpr int j = decltype (band)::value;
         forEachIndex<sectionCount (P, j)> ([&] (auto n) { bandFilters[j][decltype (n)::value] = filters[j][decltype (n)::value]; });
         envelopes[j] = st[j];

@@ -11,8 +11,18 @@
 
 namespace kwcore::colour
 {
-enum class Profile { kick, snare, bus };
-enum class Character { classic, natural, smooth };
+enum class Profile
+{
+    kick,
+    snare,
+    bus
+};
+enum class Character
+{
+    classic,
+    natural,
+    smooth
+};
 
 /** The engines' lookahead at a sample rate: 1 ms, clamped to 1 … 511 samples. */
 int lookaheadSamples (double sampleRate) noexcept;
@@ -45,11 +55,11 @@ class TransientEngine
 public:
     // Settings, written by the processor before process(); build() reads the marked ones.
     double attack = 0.0, sustain = 0.0;
-    Profile profile = Profile::bus;     // build
+    Profile profile = Profile::bus;           // build
     Character character = Character::natural; // build
     double attackStrength = 1.0, sustainStrength = 1.0, depth = 1.0;
     double attackTimeScale = 1.0, sustainTimeScale = 1.0; // build
-    double sustainHoldoffMs = 0.0; // build
+    double sustainHoldoffMs = 0.0;                        // build
 
     // Configuration, set by prepare().
     double sampleRate = 48000.0;

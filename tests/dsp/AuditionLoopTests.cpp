@@ -80,8 +80,7 @@ TEST (AuditionLoops, LengthsAndStepsOfTheTempos)
     {
         double bpm, seconds;
         int steps;
-    } cases[] = { { 70, 3.4286, 16 }, { 88, 2.7273, 16 }, { 100, 4.8, 32 }, { 140, 3.4286, 32 },
-                  { 96, 5.0, 32 },    { 128, 3.75, 32 },  { 75, 3.2, 16 },  { 90, 5.3333, 32 } };
+    } cases[] = { { 70, 3.4286, 16 }, { 88, 2.7273, 16 }, { 100, 4.8, 32 }, { 140, 3.4286, 32 }, { 96, 5.0, 32 }, { 128, 3.75, 32 }, { 75, 3.2, 16 }, { 90, 5.3333, 32 } };
     for (const auto& c : cases)
     {
         EXPECT_NEAR (loopLengthFor (c.bpm), c.seconds, 0.0001) << c.bpm;
@@ -203,8 +202,7 @@ TEST (AuditionRoom, EarlyReflectionsSpreadByWidthAndTheLateTailDecays)
     const int predelay = (int) (0.01 * rate);
     const int firstLate = predelay + (int) (0.0237 * rate); // the shortest feedback line answers here
 
-    auto impulseThrough = [] (float width)
-    {
+    auto impulseThrough = [] (float width) {
         Canvas c (rate, (int) (3.0 * rate), 1);
         c.mono[0] = 1.0f;
         applyRoom (c, { 0.55, 4200, 0.01, width }, 1.0f);
@@ -220,14 +218,13 @@ TEST (AuditionRoom, EarlyReflectionsSpreadByWidthAndTheLateTailDecays)
     EXPECT_FLOAT_EQ (narrow.left[(size_t) tap1], 0.62f * 0.6f);
 
     const auto wide = impulseThrough (1.0f);
-    EXPECT_FLOAT_EQ (wide.left[(size_t) tap1], 0.62f);        // odd taps lean left
+    EXPECT_FLOAT_EQ (wide.left[(size_t) tap1], 0.62f); // odd taps lean left
     EXPECT_FLOAT_EQ (wide.right[(size_t) tap1], 0.62f * 0.2f);
-    EXPECT_FLOAT_EQ (wide.right[(size_t) tap2], 0.4f);        // even taps lean right
+    EXPECT_FLOAT_EQ (wide.right[(size_t) tap2], 0.4f); // even taps lean right
     EXPECT_FLOAT_EQ (wide.left[(size_t) tap2], 0.4f * 0.2f);
     EXPECT_EQ (wide.left[(size_t) tap1 - 1], 0.0f);
 
-    auto energy = [&] (int from, int to)
-    {
+    auto energy = [&] (int from, int to) {
         double e = 0.0;
         for (int j = from; j < to; ++j)
             e += (double) wide.left[(size_t) j] * wide.left[(size_t) j] + (double) wide.right[(size_t) j] * wide.right[(size_t) j];
@@ -252,8 +249,7 @@ TEST (AuditionNormalise, SilenceGetsTheLargestGainAndStaysSilent)
 TEST (AuditionNormalise, LevelTermPeakTermAndGate)
 {
     const int end = (int) (2.0 * rate);
-    auto sine = [&] (float amplitude, int from, int to, Canvas& c)
-    {
+    auto sine = [&] (float amplitude, int from, int to, Canvas& c) {
         for (int i = from; i < to; ++i)
             c.left[(size_t) i] = c.right[(size_t) i] = amplitude * (float) std::sin (2.0 * M_PI * 1000.0 * i / rate);
     };

@@ -168,8 +168,7 @@ class AuditionPlayer : public testing::Test
 protected:
     void SetUp() override
     {
-        messages.sync ([this]
-        {
+        messages.sync ([this] {
             player = std::make_unique<Player> (Player::Threads {
                 [this] (std::function<void()> job) { return gate.start (std::move (job)); },
                 [this] (std::function<void()> call) { return messages.post (std::move (call)); } });
@@ -209,8 +208,7 @@ protected:
     std::vector<std::vector<float>> block (int samples, float input = 0.25f)
     {
         std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) samples, input));
-        audio.sync ([&]
-        {
+        audio.sync ([&] {
             float* channels[2] = { out[0].data(), out[1].data() };
             player->substituteInput (channels, 2, samples);
         });
@@ -238,8 +236,7 @@ protected:
     // While watching, the loaded clip after every message-thread call, whenever it changed.
     std::atomic<bool> watching { false };
     std::vector<int> handedOver;
-    Worker messages { [this]
-    {
+    Worker messages { [this] {
         if (! watching || player == nullptr)
             return;
         const int clip = player->loadedClip();
@@ -340,7 +337,7 @@ TEST_F (AuditionPlayer, ARepeatedRequestRestartsAtZeroWhenItArrives)
     EXPECT_EQ (block (1000)[0], expectedLoop (loop, 0, 1000));
 
     onMessageThread ([this] { player->play (0, rate); });
-    EXPECT_EQ (gate.started(), 2); // rendered again
+    EXPECT_EQ (gate.started(), 2);                               // rendered again
     EXPECT_EQ (block (500)[0], expectedLoop (loop, 1000, 1500)); // the old one plays on meanwhile
 
     deliver (1);
@@ -391,8 +388,7 @@ TEST_F (AuditionPlayer, TheAudioThreadNeverWaitsForTheLock)
     auto& lock = PlayerTestAccess::lock (*player);
     lock.lock(); // as the message thread would during a hand-over
     std::vector<float> out (256, 0.3f);
-    auto done = audio.async ([&]
-    {
+    auto done = audio.async ([&] {
         float* channels[1] = { out.data() };
         player->substituteInput (channels, 1, 256);
     });
@@ -418,9 +414,9 @@ TEST_F (AuditionPlayer, ARateChangeSilencesTheLoopUntilTheNextRequest)
     EXPECT_EQ (loadedClip(), -1);
     int index = -1;
     onMessageThread ([&] { index = player->index(); });
-    EXPECT_EQ (index, 2);                            // still selected…
-    EXPECT_TRUE (allEqual (block (100)[0], 0.0f));  // …so it plays silence, not the input
-    EXPECT_EQ (gate.started(), 1);                   // and nothing renders again on its own
+    EXPECT_EQ (index, 2);                          // still selected…
+    EXPECT_TRUE (allEqual (block (100)[0], 0.0f)); // …so it plays silence, not the input
+    EXPECT_EQ (gate.started(), 1);                 // and nothing renders again on its own
 
     onMessageThread ([this] { player->play (2, 2 * rate); });
     deliver (1);
@@ -435,16 +431,15 @@ TEST_F (AuditionPlayer, ARateChangeWhileTheAudioThreadHoldsTheLockKeepsTheLoopBu
     lock.lock(); // as the audio thread would, mid-block
     onMessageThread ([this] { player->setSampleRate (44100.0); });
     lock.unlock();
-    EXPECT_EQ (loadedClip(), 2);                    // not discarded…
-    EXPECT_TRUE (allEqual (block (64)[0], 0.0f));  // …but its rate no longer matches
+    EXPECT_EQ (loadedClip(), 2);                  // not discarded…
+    EXPECT_TRUE (allEqual (block (64)[0], 0.0f)); // …but its rate no longer matches
 }
 
 TEST_F (AuditionPlayer, ARenderThatCannotStartIsDroppedQuietly)
 {
     Worker ownMessages;
     std::unique_ptr<Player> refused;
-    ownMessages.sync ([&]
-    {
+    ownMessages.sync ([&] {
         refused = std::make_unique<Player> (Player::Threads { [] (std::function<void()>) { return false; },
                                                               [] (std::function<void()>) { return false; } });
         refused->play (5, rate);
@@ -457,8 +452,7 @@ TEST_F (AuditionPlayer, DestructionWaitsForRunningRenders)
 {
     onMessageThread ([this] { player->play (1, rate); player->play (6, rate); });
     std::atomic<bool> destroyed { false };
-    auto destruction = std::async (std::launch::async, [&]
-    {
+    auto destruction = std::async (std::launch::async, [&] {
         messages.sync ([this] { player.reset(); });
         destroyed = true;
     });
@@ -474,9 +468,9 @@ TEST_F (AuditionPlayer, AHandOverQueuedBehindTheDestructionFindsThePlayerGone)
     onMessageThread ([this] { player->play (10, rate); });
     std::promise<void> release;
     auto busy = release.get_future().share();
-    messages.post ([busy] { busy.wait(); });         // the message thread is busy…
-    messages.post ([this] { player.reset(); });      // …the player's destruction is queued…
-    gate.finish (0);                                 // …and the render's hand-over after it
+    messages.post ([busy] { busy.wait(); });    // the message thread is busy…
+    messages.post ([this] { player.reset(); }); // …the player's destruction is queued…
+    gate.finish (0);                            // …and the render's hand-over after it
     release.set_value();
     messages.sync ([] {});
     EXPECT_EQ (player, nullptr);
@@ -488,15 +482,13 @@ TEST_F (AuditionPlayer, RequestsStopsAndRateChangesRaceTheAudioThread)
     std::atomic<bool> running { true };
     std::atomic<long> blocks { 0 };
     std::atomic<bool> bad { false };
-    onMessageThread ([this]
-    {
+    onMessageThread ([this] {
         player = std::make_unique<Player> (Player::Threads {
             [] (std::function<void()> job) { std::thread (std::move (job)).detach(); return true; },
             [this] (std::function<void()> call) { return messages.post (std::move (call)); } });
     });
 
-    std::thread audioThread ([&]
-    {
+    std::thread audioThread ([&] {
         float left[64], right[64];
         float* channels[2] = { left, right };
         while (running.load())
@@ -515,8 +507,7 @@ TEST_F (AuditionPlayer, RequestsStopsAndRateChangesRaceTheAudioThread)
     for (int op = 0; op < 60; ++op)
     {
         const int what = (int) (random() % 10);
-        onMessageThread ([&]
-        {
+        onMessageThread ([&] {
             if (what < 6)
                 player->play ((int) (random() % 40), rate);
             else if (what < 8)

@@ -56,7 +56,7 @@ std::uint32_t stateAfter (std::uint32_t seed, int draws)
 TEST (AuditionCanvas, NoiseIsXorshift32WithinRange)
 {
     Canvas zeroSeed (rate, 4, 0);
-    EXPECT_EQ (zeroSeed.noiseState, 1u); // 0 would stay 0 for ever
+    EXPECT_EQ (zeroSeed.noiseState, 1u);  // 0 would stay 0 for ever
     EXPECT_EQ (zeroSeed.step(), 270369u); // xorshift32 (13, 17, 5) from 1
     EXPECT_EQ (zeroSeed.step(), 67634689u);
 
@@ -77,8 +77,7 @@ TEST (AuditionCanvas, NoiseIsXorshift32WithinRange)
 
 TEST (AuditionVoices, SameSeedAndCallsGiveBitIdenticalCanvases)
 {
-    auto render = []
-    {
+    auto render = [] {
         Canvas c (rate, (int) (2.0 * rate), 0x2004);
         for (const auto& voice : noisyVoices())
             voice.play (c, 0.1);

@@ -355,9 +355,15 @@ TEST (BandDecay, FilterMovesItsRegionByTheGain)
         double offsetDb, hz;
     };
     const Case cases[] {
-        { Role::body, 6.0, 230.0 },      { Role::body, 6.0, 120.0 },      { Role::body, 6.0, 460.0 },
-        { Role::body, -6.0, 230.0 },     { Role::body, 6.0, 8000.0 },     { Role::tightness, -6.0, 30.0 },
-        { Role::tightness, -6.0, 160.0 }, { Role::tightness, -6.0, 320.0 }, { Role::tightness, 6.0, 80.0 },
+        { Role::body, 6.0, 230.0 },
+        { Role::body, 6.0, 120.0 },
+        { Role::body, 6.0, 460.0 },
+        { Role::body, -6.0, 230.0 },
+        { Role::body, 6.0, 8000.0 },
+        { Role::tightness, -6.0, 30.0 },
+        { Role::tightness, -6.0, 160.0 },
+        { Role::tightness, -6.0, 320.0 },
+        { Role::tightness, 6.0, 80.0 },
         { Role::tightness, 6.0, 8000.0 },
     };
 
@@ -388,9 +394,14 @@ TEST (BandDecay, DetectorHearsOnlyItsRegion)
         double hz;
     };
     const Case cases[] {
-        { Role::tightness, 40.0 }, { Role::tightness, 150.0 }, { Role::tightness, 400.0 },
-        { Role::body, 60.0 },      { Role::body, 120.0 },      { Role::body, 290.0 },
-        { Role::body, 700.0 },     { Role::body, 2000.0 },
+        { Role::tightness, 40.0 },
+        { Role::tightness, 150.0 },
+        { Role::tightness, 400.0 },
+        { Role::body, 60.0 },
+        { Role::body, 120.0 },
+        { Role::body, 290.0 },
+        { Role::body, 700.0 },
+        { Role::body, 2000.0 },
     };
 
     for (const auto& c : cases)
@@ -510,7 +521,6 @@ TEST (BandDecay, UnknownSampleRateFallsBackTo48k)
     EXPECT_EQ (fallback, a);
 }
 
-
 //==============================================================================
 namespace
 {
@@ -535,7 +545,7 @@ struct Inputs
 
 struct Agreement
 {
-    double errorDb = -400.0;    // error energy against the yardstick's output energy
+    double errorDb = -400.0;     // error energy against the yardstick's output energy
     double worstPeakDb = -400.0; // the largest single error against the material's peak
 };
 
@@ -710,8 +720,7 @@ TEST (BandDecay, UnitsAtRestFollowSideBySideExactlyAsOneAfterTheOther)
         BandDecay units[2][2] { { makeUnit (Role::tightness, 1.0, 0.0), makeUnit (Role::body, 0.0, 0.0) },
                                 { makeUnit (Role::tightness, 1.0, 0.0), makeUnit (Role::body, 0.0, 0.0) } };
         Stereo out[2] { drums, drums };
-        const auto run = [&] (int which, size_t from, size_t to, bool sideBySide)
-        {
+        const auto run = [&] (int which, size_t from, size_t to, bool sideBySide) {
             auto& [tightness, body] = units[which];
             for (size_t pos = from; pos < to; pos += 300)
             {

@@ -48,9 +48,12 @@ TEST (KeyFilter, RunsOnlyTheSectionsWhoseEdgeIsAudible)
         float low, high;
         bool active, highPass, lowPass;
     } cases[] = {
-        { 20.0f, 20000.0f, false, false, false }, { 20.02f, 19980.0f, false, false, false },
-        { 20.0f, 19000.0f, true, false, true },   { 150.0f, 20000.0f, true, true, false },
-        { 150.0f, 5000.0f, true, true, true },    { 20.0f, 19979.0f, true, false, true },
+        { 20.0f, 20000.0f, false, false, false },
+        { 20.02f, 19980.0f, false, false, false },
+        { 20.0f, 19000.0f, true, false, true },
+        { 150.0f, 20000.0f, true, true, false },
+        { 150.0f, 5000.0f, true, true, true },
+        { 20.0f, 19979.0f, true, false, true },
     };
     const auto x = impulseTrain (4000);
     for (const auto& c : cases)

@@ -22,8 +22,7 @@ void acrossDecades (double from, double to, Check&& check)
 TEST (LaneMath, DoubleLogarithmIsWithinAnUlpOrTwo)
 {
     double worst = 0.0;
-    acrossDecades (1e-300, 1e300, [&] (double x)
-    {
+    acrossDecades (1e-300, 1e300, [&] (double x) {
         const Double2 r = kwcore::colour::logOf (Double2 { x, 1.0 / x });
         for (const double v : { x, 1.0 / x })
         {
@@ -54,8 +53,7 @@ TEST (LaneMath, DoubleExponentialIsWithinAnUlpOrTwoAndClampsItsRange)
 TEST (LaneMath, SinglePrecisionLogarithmAndExponentialAreWithinRounding)
 {
     double worstLog = 0.0, worstExp = 0.0;
-    acrossDecades (1e-30, 1e30, [&] (double x)
-    {
+    acrossDecades (1e-30, 1e30, [&] (double x) {
         const float f = (float) x;
         const Float4 r = kwcore::colour::logOf (Float4 { f, f, f, f });
         worstLog = std::max (worstLog, std::abs (r[2] - std::log ((double) f)) / std::max (1.0, std::abs (std::log ((double) f))));

@@ -217,12 +217,22 @@ TEST (SoftClip, LowLevelIsTheMeanOfThisAndThePreviousSample)
 
 TEST (SoftClip, ConstantInputSettlesOnTheCurve)
 {
-    struct Case { double knee, ceiling, input; };
+    struct Case
+    {
+        double knee, ceiling, input;
+    };
     const Case cases[] {
-        { productKnee, 1.0, 0.5 },   { productKnee, 1.0, -0.5 },  { productKnee, 0.5, 0.5 },
-        { productKnee, 1.0, 1.6 },   { productKnee, 1.0, 100.0 }, { productKnee, 1.0, -100.0 },
-        { productKnee, 0.5, 100.0 }, { productKnee, 1.0, 30.0 },  { 0.0, 1.0, 0.5 },
-        { 0.0, 1.0, 3.0 },           { 1.0e-4, 1.0, -0.25 },
+        { productKnee, 1.0, 0.5 },
+        { productKnee, 1.0, -0.5 },
+        { productKnee, 0.5, 0.5 },
+        { productKnee, 1.0, 1.6 },
+        { productKnee, 1.0, 100.0 },
+        { productKnee, 1.0, -100.0 },
+        { productKnee, 0.5, 100.0 },
+        { productKnee, 1.0, 30.0 },
+        { 0.0, 1.0, 0.5 },
+        { 0.0, 1.0, 3.0 },
+        { 1.0e-4, 1.0, -0.25 },
     };
 
     for (const auto& c : cases)
@@ -248,8 +258,16 @@ TEST (SoftClip, EachOutputIsTheCurvesMeanOverTheInputStep)
     // Steps that stay on the table, cross 32 × ceiling / drive into the direct
     // computation, or span both, without hitting the clamp.
     const std::pair<double, double> steps[] {
-        { 0.0, 0.3 },    { 0.2, 0.9 },    { -0.7, 1.4 },  { 1.9, 1.2 },    { -3.0, 4.0 },
-        { -25.0, 35.0 }, { -33.0, 29.0 }, { 40.0, -45.0 }, { -300.0, 320.0 }, { 0.5, 0.5000005 },
+        { 0.0, 0.3 },
+        { 0.2, 0.9 },
+        { -0.7, 1.4 },
+        { 1.9, 1.2 },
+        { -3.0, 4.0 },
+        { -25.0, 35.0 },
+        { -33.0, 29.0 },
+        { 40.0, -45.0 },
+        { -300.0, 320.0 },
+        { 0.5, 0.5000005 },
     };
 
     for (double ceiling : { 1.0, 0.7 })

@@ -134,6 +134,8 @@ std::unique_ptr<TransientEngine> makeEngine (Profile p, Character c, double atta
 }
 
 //==============================================================================
+// The model keeps its numbers one profile and one character to a line, like a table.
+// clang-format off
 /** The detector and gain shaper written out plainly, one formula per line, with
     no shortcuts: the yardstick for the engine's optimised loop. */
 struct PlainEngine
@@ -216,7 +218,7 @@ struct PlainEngine
         double t[7];
         const double natural[7] { 0.3, 5, 12, 40, 1.5, 40, 400 }, classic[7] { 0.1, 3, 25, 30, 1, 25, 250 },
                      smooth[7] { 1.5, 10, 25, 100, 3, 50, 900 };
-        std::copy_n (character == Character::natural ? natural : character == Character::classic ? classic : smooth, 7, t);
+        std::copy_n (character == Character::natural ? natural : (character == Character::classic ? classic : smooth), 7, t);
         cFastRise = coef (t[0] * fa, sr);
         cFastFall = coef (t[1], sr);
         cSlowRise = coef (t[2] * fa * ak, sr);
@@ -341,6 +343,7 @@ struct PlainEngine
         pos = (pos + 1) % 512;
     }
 };
+// clang-format on
 
 //==============================================================================
 TEST (TransientEngine, LookaheadIsOneMillisecondWithinTheRing)
@@ -417,7 +420,11 @@ TEST (TransientEngine, SilentKeyGivesUnityGain)
     rates, stereo and mono, with the amounts moving: gains within 0.001 dB. */
 TEST (TransientEngine, MatchesThePlainFormulas)
 {
-    struct Case { double rate; int channels; };
+    struct Case
+    {
+        double rate;
+        int channels;
+    };
     for (const Case k : { Case { 48000.0, 2 }, Case { 44100.0, 2 }, Case { 96000.0, 1 } })
         for (const auto p : allProfiles)
             for (const auto c : allCharacters)
@@ -569,7 +576,7 @@ TEST (TransientEngine, SteadyToneSettlesToUnityGain)
         for (const auto c : allCharacters)
         {
             auto e = makeEngine (p, c, 1.0, 1.0);
-            const double f = p == Profile::kick ? 90.0 : p == Profile::snare ? 1000.0 : 200.0;
+            const double f = p == Profile::kick ? 90.0 : (p == Profile::snare ? 1000.0 : 200.0);
             Stereo key (48000);
             for (size_t i = 0; i < key.size(); ++i)
                 key.left[i] = key.right[i] = (float) (0.5 * std::sin (2.0 * pi * f * (double) i / 48000.0));
@@ -670,8 +677,7 @@ TEST (TransientEngine, CrossoverIsWarmWhenSmoothComesIn)
         auto switching = makeEngine (p, Character::natural, 0.0, 0.0);
         auto smooth = makeEngine (p, Character::smooth, 0.0, 0.0);
         Stereo out[2] = { audio, audio };
-        const auto run = [&] (TransientEngine& e, Stereo& io, size_t from, size_t to)
-        {
+        const auto run = [&] (TransientEngine& e, Stereo& io, size_t from, size_t to) {
             for (size_t start = from; start < to; start += 256)
             {
                 const int n = (int) std::min<size_t> (256, to - start);
@@ -751,8 +757,7 @@ std::vector<float> probeDetector (TransientEngine& e, const std::vector<float>& 
 TEST (TransientEngine, PeakHoldKeepsTheLevelForTheHoldTime)
 {
     constexpr int toneEnd = 4800, length = 9600, hold = 672;
-    const auto probe = [&] (double laterDb)
-    {
+    const auto probe = [&] (double laterDb) {
         auto e = makeEngine (Profile::snare, Character::natural, 0.0, 0.0);
         std::vector<float> key (length);
         for (int i = 0; i < length; ++i)
@@ -780,7 +785,7 @@ TEST (TransientEngine, PeakHoldKeepsTheLevelForTheHoldTime)
         ASSERT_EQ (silence[(size_t) i], held) << i;
     }
     EXPECT_LT (below[toneEnd + hold + 480], held - 0.9f);
-    EXPECT_GT (below[toneEnd + hold + 480], held - 2.0f); // releasing towards the quieter tone, not to silence
+    EXPECT_GT (below[toneEnd + hold + 480], held - 2.0f);    // releasing towards the quieter tone, not to silence
     EXPECT_LT (silence[toneEnd + hold + 480], held - 25.0f); // ten 3 ms time constants
 }
 
@@ -827,7 +832,11 @@ TEST (TransientEngine, BuildSettingsWaitForBuild)
     render (*reference, first);
     const auto expected = render (*reference, second);
 
-    struct Change { const char* name; void (*apply) (TransientEngine&); };
+    struct Change
+    {
+        const char* name;
+        void (*apply) (TransientEngine&);
+    };
     const Change changes[] {
         { "attackTimeScale", [] (TransientEngine& e) { e.attackTimeScale = 3.0; } },
         { "sustainTimeScale", [] (TransientEngine& e) { e.sustainTimeScale = 4.0; } },

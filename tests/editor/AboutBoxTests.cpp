@@ -32,9 +32,7 @@ struct About : ::testing::Test
     {
         const juce::Point<float> p (x, y);
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, juce::MouseInputSource::defaultPressure,
-                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &box, &box, now, p, now, 1, false };
+        return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &box, &box, now, p, now, 1, false };
     }
 
     void click (float x, float y) { box.mouseUp (at (x, y)); }
@@ -130,11 +128,11 @@ TEST_F (About, ClicksCloseOnDoneAndOutsideThePanelOnly)
         bool closes;
     };
     const Case cases[] = {
-        { { panel.getX() + 20.0f, panel.getY() + 60.0f }, false },   // body text
-        { { panel.getX(), panel.getY() }, false },                   // the corner belongs to the panel
-        { { panel.getX() + 20.0f, panel.getY() + 236.0f }, false },  // left of DONE, inside the panel
+        { { panel.getX() + 20.0f, panel.getY() + 60.0f }, false },  // body text
+        { { panel.getX(), panel.getY() }, false },                  // the corner belongs to the panel
+        { { panel.getX() + 20.0f, panel.getY() + 236.0f }, false }, // left of DONE, inside the panel
         { done.getCentre(), true },
-        { { panel.getX() - 1.0f, panel.getCentreY() }, true },       // one unit outside
+        { { panel.getX() - 1.0f, panel.getCentreY() }, true }, // one unit outside
         { { panel.getCentreX(), panel.getBottom() + 1.0f }, true },
         { { 5.0f, 5.0f }, true },
     };

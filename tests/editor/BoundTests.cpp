@@ -94,8 +94,11 @@ TEST_F (Binding, ClampUsesTheRangeInRealUnits)
         float in, out;
     };
     const Case cases[] = {
-        { "mix", 500.0f, 100.0f }, { "mix", -1.0f, 0.0f }, { "gain", -20.0f, -12.0f },
-        { "gain", 3.25f, 3.25f },  { "detectLow", 1.0f, 20.0f },
+        { "mix", 500.0f, 100.0f },
+        { "mix", -1.0f, 0.0f },
+        { "gain", -20.0f, -12.0f },
+        { "gain", 3.25f, 3.25f },
+        { "detectLow", 1.0f, 20.0f },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (bind (c.id)->clamp (c.in), c.out) << c.id << " " << c.in;

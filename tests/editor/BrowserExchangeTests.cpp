@@ -33,8 +33,7 @@ struct Exchange : Screen
     {
         openScreen();
         showYours();
-        browser->showChooser = [this] (juce::FileChooser&, const Browser::ChooserRequest& r, std::function<void (const juce::File&)> done)
-        {
+        browser->showChooser = [this] (juce::FileChooser&, const Browser::ChooserRequest& r, std::function<void (const juce::File&)> done) {
             requests.add (r);
             answer = std::move (done);
         };
@@ -242,15 +241,13 @@ TEST_F (Exchange, AFailedSaveSaysSoAndTheChangeStaysUntilASaveSucceeds)
         { "star", [] (Exchange& t) { t.click (slotStar (0)); },
           [] (const UserPresets& s) { return s.favourites.contains ("U:2:Mine 1"); } },
         { "delete",
-          [] (Exchange& t)
-          {
+          [] (Exchange& t) {
               t.click (slotCross (1));
               t.click (slotCross (1));
           },
           [] (const UserPresets& s) { return s.find (2, "Mine 2") < 0; } },
         { "rename",
-          [] (Exchange& t)
-          {
+          [] (Exchange& t) {
               t.doubleClick (slotName (0));
               t.backspace (6);
               t.type ("Yours");
@@ -258,15 +255,13 @@ TEST_F (Exchange, AFailedSaveSaysSoAndTheChangeStaysUntilASaveSucceeds)
           },
           [] (const UserPresets& s) { return s.find (2, "Yours") == 0; } },
         { "save",
-          [] (Exchange& t)
-          {
+          [] (Exchange& t) {
               t.click (slotName (2)); // the save slot
               t.enter();
           },
           [] (const UserPresets& s) { return s.find (2, "Bus 1") >= 0; } },
         { "import",
-          [] (Exchange& t)
-          {
+          [] (Exchange& t) {
               const auto file = t.folder.getChildFile ("theirs.xml");
               ASSERT_TRUE (UserPresets::writeFile (file, { preset ("Theirs", 1) }, {}));
               t.importFrom (file);

@@ -32,8 +32,7 @@ TEST_F (Screen, SaveSlotIsOfferedOnlyWhileTheTabHasRoom)
     writeStore (store);
     start();
     ASSERT_EQ (processor->userPresets.presets.size(), 17);
-    processor->parameters.getParameter ("busAttack")->setValueNotifyingHost (
-        processor->parameters.getParameter ("busAttack")->convertTo0to1 (12.0f));
+    processor->parameters.getParameter ("busAttack")->setValueNotifyingHost (processor->parameters.getParameter ("busAttack")->convertTo0to1 (12.0f));
 
     openScreen();
     showYours();

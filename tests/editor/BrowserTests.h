@@ -120,9 +120,7 @@ struct Screen : ::testing::Test
     juce::MouseEvent event (juce::Point<float> p, int clicks = 1)
     {
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, juce::MouseInputSource::defaultPressure,
-                 juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                 juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, face, face, now, p, now, clicks, false };
+        return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, face, face, now, p, now, clicks, false };
     }
 
     void move (juce::Point<float> p) { face->mouseMove (event (p)); }
@@ -187,7 +185,7 @@ struct Screen : ::testing::Test
         for (int s = 0; s < Browser::slotsPerPage; ++s)
         {
             const auto id = browser->presetAtSlot (s);
-            names.add (id == Browser::saveSlot ? "+" : id == Browser::nothing ? "" : processor->presetNameFor (id));
+            names.add (id == Browser::saveSlot ? "+" : (id == Browser::nothing ? "" : processor->presetNameFor (id)));
         }
         return names;
     }

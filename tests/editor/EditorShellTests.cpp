@@ -56,14 +56,14 @@ TEST_F (Editor, OpensAtTheStoredZoom)
         float scale;
     };
     const Case cases[] = {
-        { {}, 560, 475, 1.0f },        // never resized
+        { {}, 560, 475, 1.0f }, // never resized
         { 100, 560, 475, 1.0f },
-        { 150, 840, 713, 1.5f },       // 712.5 rounds up
-        { "150", 840, 713, 1.5f },     // as a restored session brings it back
+        { 150, 840, 713, 1.5f },   // 712.5 rounds up
+        { "150", 840, 713, 1.5f }, // as a restored session brings it back
         { 75, 420, 356, 0.75f },
-        { 50, 420, 356, 0.75f },       // clamped to 75 %
-        { 300, 1120, 950, 2.0f },      // clamped to 200 %
-        { "large", 560, 475, 1.0f },   // damaged: 100 %
+        { 50, 420, 356, 0.75f },     // clamped to 75 %
+        { 300, 1120, 950, 2.0f },    // clamped to 200 %
+        { "large", 560, 475, 1.0f }, // damaged: 100 %
         { juce::var (std::numeric_limits<double>::quiet_NaN()), 560, 475, 1.0f },
     };
 
@@ -124,15 +124,15 @@ TEST_F (Editor, ResizingFitsTheWholeCanvasInBothDimensions)
     };
     const Case cases[] = {
         { 840, 713, 150, 1.5f },
-        { 623, 528, 111, 528.0f / 475.0f },   // the height is the tighter one by a hair
-        { 434, 500, 78, 434.0f / 560.0f },    // 77.5: ties go to even
-        { 462, 500, 82, 462.0f / 560.0f },    // 82.5
-        { 840, 720, 150, 1.5f },              // a little too tall: bands above and below
-        { 1000, 600, 126, 600.0f / 475.0f },  // far too wide: the height decides
-        { 600, 900, 107, 600.0f / 560.0f },   // far too tall
-        { 400, 339, 75, 339.0f / 475.0f },    // below the minimum: smaller, still whole
+        { 623, 528, 111, 528.0f / 475.0f },  // the height is the tighter one by a hair
+        { 434, 500, 78, 434.0f / 560.0f },   // 77.5: ties go to even
+        { 462, 500, 82, 462.0f / 560.0f },   // 82.5
+        { 840, 720, 150, 1.5f },             // a little too tall: bands above and below
+        { 1000, 600, 126, 600.0f / 475.0f }, // far too wide: the height decides
+        { 600, 900, 107, 600.0f / 560.0f },  // far too tall
+        { 400, 339, 75, 339.0f / 475.0f },   // below the minimum: smaller, still whole
         { 300, 200, 75, 200.0f / 475.0f },
-        { 1200, 1018, 200, 2.0f },            // above the maximum: 200 % in the middle
+        { 1200, 1018, 200, 2.0f }, // above the maximum: 200 % in the middle
         { 2400, 1000, 200, 2.0f },
     };
     for (const auto& c : cases)

@@ -77,8 +77,12 @@ TEST_F (PanelCommands, SwitchesToggleReportAndMakeOneUndoStepEach)
         const char* feature;
     };
     const Case cases[] = {
-        { 14, 14, "bypass", "bypass" },       { 480, 450, "bypass", "bypass" }, { 495, 268, "presence", "air" },
-        { 350, 450, "softClip", "soft_clip" }, { 110, 450, "autoGain", "auto_gain" }, { 260, 70, "sidechain", "sidechain" },
+        { 14, 14, "bypass", "bypass" },
+        { 480, 450, "bypass", "bypass" },
+        { 495, 268, "presence", "air" },
+        { 350, 450, "softClip", "soft_clip" },
+        { 110, 450, "autoGain", "auto_gain" },
+        { 260, 70, "sidechain", "sidechain" },
     };
 
     for (const auto& c : cases)

@@ -99,15 +99,30 @@ TEST (PanelDrawing, SignedTenthsAndShortFrequencies)
 {
     const auto minus = juce::String::charToString ((juce::juce_wchar) 0x2212);
     const std::pair<float, juce::String> tenths[] = {
-        { 0.0f, "0.0" },   { -0.04f, "0.0" },  { 0.04f, "0.0" },          { 3.5f, "+3.5" },  { -1.5f, minus + "1.5" },
-        { 0.05f, "+0.1" }, { -0.05f, minus + "0.1" }, { 12.0f, "+12.0" }, { -12.0f, minus + "12.0" },
+        { 0.0f, "0.0" },
+        { -0.04f, "0.0" },
+        { 0.04f, "0.0" },
+        { 3.5f, "+3.5" },
+        { -1.5f, minus + "1.5" },
+        { 0.05f, "+0.1" },
+        { -0.05f, minus + "0.1" },
+        { 12.0f, "+12.0" },
+        { -12.0f, minus + "12.0" },
     };
     for (const auto& [v, text] : tenths)
         EXPECT_EQ (knurl::ui::signedTenths (v), text) << v;
 
     const std::pair<float, const char*> frequencies[] = {
-        { 250.0f, "250 Hz" },  { 999.6f, "1000 Hz" },  { 20.5f, "20 Hz" },   { 21.5f, "22 Hz" },   { 1000.0f, "1.0 k" },
-        { 2500.0f, "2.5 k" },  { 9999.0f, "10.0 k" }, { 12000.0f, "12 k" }, { 12345.0f, "12.345 k" }, { 20000.0f, "20 k" },
+        { 250.0f, "250 Hz" },
+        { 999.6f, "1000 Hz" },
+        { 20.5f, "20 Hz" },
+        { 21.5f, "22 Hz" },
+        { 1000.0f, "1.0 k" },
+        { 2500.0f, "2.5 k" },
+        { 9999.0f, "10.0 k" },
+        { 12000.0f, "12 k" },
+        { 12345.0f, "12.345 k" },
+        { 20000.0f, "20 k" },
     };
     for (const auto& [hz, text] : frequencies)
         EXPECT_EQ (knurl::ui::hzShort (hz), text) << hz;
@@ -118,7 +133,7 @@ TEST (PanelDrawing, ArcRunsClockwiseFromTwelveAndSkipsNothing)
     editortest::Canvas quarter (100, 100, 4.0f);
     knurl::ui::arc (quarter.g, 50, 50, 20, 0, 90, 2, juce::Colours::white);
     const auto ink = quarter.ink();
-    EXPECT_NEAR (ink.getX(), 49.5f, 0.6f);  // from twelve o'clock …
+    EXPECT_NEAR (ink.getX(), 49.5f, 0.6f);     // from twelve o'clock …
     EXPECT_NEAR (ink.getRight(), 71.0f, 0.6f); // … to three
     EXPECT_NEAR (ink.getY(), 29.0f, 0.6f);
     EXPECT_NEAR (ink.getBottom(), 50.5f, 0.6f);
@@ -243,14 +258,13 @@ TEST_F (PanelPaint, TheTickFeedsTheScopeAndItsCaption)
     // apart (the second falls in the first's dead time: one hit), with +10 dB of gain over
     // the last 43 entries.
     for (int i = 0; i < 400; ++i)
-        pushScope (i < 380 ? -40.0f : i < 383 ? -33.0f : -26.0f, i < 357 ? 0.0f : 10.0f);
+        pushScope (i < 380 ? -40.0f : (i < 383 ? -33.0f : -26.0f), i < 357 ? 0.0f : 10.0f);
     face().tick();
 
     set ("autoGain", 0);
     auto image = render();
     const auto dot = juce::String::fromUTF8 ("\xc2\xb7");
-    const auto captionArea = [] (const juce::String& text)
-    { return juce::Rectangle<int> (11, 233, (int) kw::kit::measure (text, knurl::ui::type::small) + 6, 15); };
+    const auto captionArea = [] (const juce::String& text) { return juce::Rectangle<int> (11, 233, (int) kw::kit::measure (text, knurl::ui::type::small) + 6, 15); };
 
     const auto caption = "natural " + dot + " 1 hits " + dot + " air off";
     EXPECT_TRUE (sameRows (image, captionAlone (caption), captionArea (caption))) << "the caption reads: " << caption;
@@ -308,8 +322,7 @@ TEST_F (PanelPaint, APaintClippedToTheTicksBandMatchesAFullPaint)
     knurl::AudioThreadStandIn (processor.chain).setPeaks (0.3f, 0.0f);
     face().tick();
 
-    const auto paintAt = [this] (bool clipped)
-    {
+    const auto paintAt = [this] (bool clipped) {
         juce::Image image (juce::Image::ARGB, 840, 713, true);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (1.5f));

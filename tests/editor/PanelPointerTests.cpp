@@ -80,8 +80,7 @@ TEST_F (PanelPointer, EveryZoneAnswersOnlyInsideItsOwnRectangle)
     // Painting and the hit test read one table of rectangles, a row per zone. A zone answered
     // outside its own rectangle would be a row read for the wrong zone: a misrouted click.
     std::set<Hot> answered;
-    const auto sweep = [&]
-    {
+    const auto sweep = [&] {
         for (float y = -1.5f; y < 477.0f; y += 2.0f)
             for (float x = -1.5f; x < 562.0f; x += 2.0f)
                 if (const auto h = face().hotAt ({ x, y }); h != Hot::none)
@@ -155,9 +154,15 @@ TEST_F (PanelPointer, HoverSetsTheCursorAndLeavingClearsIt)
         C::StandardCursorType cursor;
     };
     const Case cases[] = {
-        { 40, 350, C::UpDownResizeCursor },  { 140, 297, C::UpDownResizeCursor }, { 150, 70, C::UpDownResizeCursor },
-        { 250, 450, C::UpDownResizeCursor }, { 110, 450, C::PointingHandCursor }, { 90, 45, C::PointingHandCursor },
-        { 480, 450, C::PointingHandCursor }, { 280, 150, C::NormalCursor },      { 40, 450, C::UpDownResizeCursor },
+        { 40, 350, C::UpDownResizeCursor },
+        { 140, 297, C::UpDownResizeCursor },
+        { 150, 70, C::UpDownResizeCursor },
+        { 250, 450, C::UpDownResizeCursor },
+        { 110, 450, C::PointingHandCursor },
+        { 90, 45, C::PointingHandCursor },
+        { 480, 450, C::PointingHandCursor },
+        { 280, 150, C::NormalCursor },
+        { 40, 450, C::UpDownResizeCursor },
     };
     for (const auto& c : cases)
     {
@@ -329,12 +334,12 @@ TEST_F (PanelPointer, AutoIsASwitchWhenClickedAndDragsTheGainWhenMoved)
 TEST_F (PanelPointer, AClickNeedsPressAndReleaseOnTheSameZone)
 {
     ASSERT_EQ (value ("mode"), 2.0f);
-    press (90, 45);       // KICK
+    press (90, 45); // KICK
     dragTo (280, 45);
-    release (280, 45);    // SNARE
+    release (280, 45); // SNARE
     EXPECT_EQ (value ("mode"), 2.0f) << "nothing is selected";
 
-    press (480, 450);     // BYPASS, moved away and back
+    press (480, 450); // BYPASS, moved away and back
     dragTo (480, 470);
     dragTo (480, 450);
     release (480, 450);
@@ -350,8 +355,8 @@ TEST_F (PanelPointer, KeysGoToTheEditorUnlessTextIsBeingTyped)
     EXPECT_FALSE (face().keyPressed (undo)) << "undo travels on to the editor";
     EXPECT_FALSE (face().keyPressed (juce::KeyPress ('a', {}, 'a')));
 
-    click (280, 14);  // open the preset screen
-    click (400, 70);  // SEARCH
+    click (280, 14); // open the preset screen
+    click (400, 70); // SEARCH
     ASSERT_TRUE (face().getBrowser().searchActive);
 
     set ("gain", 3);

@@ -61,17 +61,28 @@ TEST (EmbeddedFiles, EveryDrawingParsesWithItsViewBox)
         bool icon;
     };
     const Case cases[] = {
-        { "gain_ring_fill_0db.svg", "0 0 100 100", false },   { "gain_ring_track.svg", "0 0 100 100", false },
-        { "icon_channel_bus.svg", "0 0 24 24", true },         { "icon_channel_kick.svg", "0 0 24 24", true },
-        { "icon_channel_snare.svg", "0 0 24 24", true },       { "icon_chevron_left.svg", "0 0 24 24", true },
-        { "icon_chevron_right.svg", "0 0 24 24", true },       { "icon_mode_classic.svg", "0 0 24 24", true },
-        { "icon_mode_natural.svg", "0 0 24 24", true },        { "icon_mode_smooth.svg", "0 0 24 24", true },
-        { "icon_power.svg", "0 0 24 24", true },               { "icon_presence.svg", "0 0 24 24", true },
-        { "icon_soft_clip.svg", "0 0 24 24", true },           { "knob_arc_full.svg", "0 0 100 100", false },
-        { "knob_assembly_bipolar_plus30.svg", "0 0 100 100", false }, { "knob_assembly_unipolar_66.svg", "0 0 100 100", false },
-        { "knob_pointer.svg", "0 0 100 100", false },          { "knob_track.svg", "0 0 100 100", false },
-        { "led_dot.svg", "0 0 6 6", false },                   { "logo_accent_square.svg", "0 0 3 3", false },
-        { "logo_knurl.svg", "0 0 205 29", false },             { "power_dot.svg", "0 0 8 8", false },
+        { "gain_ring_fill_0db.svg", "0 0 100 100", false },
+        { "gain_ring_track.svg", "0 0 100 100", false },
+        { "icon_channel_bus.svg", "0 0 24 24", true },
+        { "icon_channel_kick.svg", "0 0 24 24", true },
+        { "icon_channel_snare.svg", "0 0 24 24", true },
+        { "icon_chevron_left.svg", "0 0 24 24", true },
+        { "icon_chevron_right.svg", "0 0 24 24", true },
+        { "icon_mode_classic.svg", "0 0 24 24", true },
+        { "icon_mode_natural.svg", "0 0 24 24", true },
+        { "icon_mode_smooth.svg", "0 0 24 24", true },
+        { "icon_power.svg", "0 0 24 24", true },
+        { "icon_presence.svg", "0 0 24 24", true },
+        { "icon_soft_clip.svg", "0 0 24 24", true },
+        { "knob_arc_full.svg", "0 0 100 100", false },
+        { "knob_assembly_bipolar_plus30.svg", "0 0 100 100", false },
+        { "knob_assembly_unipolar_66.svg", "0 0 100 100", false },
+        { "knob_pointer.svg", "0 0 100 100", false },
+        { "knob_track.svg", "0 0 100 100", false },
+        { "led_dot.svg", "0 0 6 6", false },
+        { "logo_accent_square.svg", "0 0 3 3", false },
+        { "logo_knurl.svg", "0 0 205 29", false },
+        { "power_dot.svg", "0 0 8 8", false },
         { "tab_underline.svg", "0 0 186 2", false },
     };
 
@@ -190,8 +201,8 @@ TEST (Theme, LockBodyAndShackle)
     EXPECT_NEAR (ink.getY(), 10.0f + 4.05f - 3.6f - 0.56f, 0.15f); // the shackle's top, half a stroke above its centre line
 
     auto at = [&] (float x, float y) { return canvas.image.getPixelAt ((int) (x * 8.0f), (int) (y * 8.0f)).getARGB(); };
-    EXPECT_EQ (at (13.5f, 16.5f), ShaperColours::textMuted);     // body
-    EXPECT_EQ (at (13.5f, 11.2f) >> 24, 0u);                      // inside the shackle's arch
+    EXPECT_EQ (at (13.5f, 16.5f), ShaperColours::textMuted);               // body
+    EXPECT_EQ (at (13.5f, 11.2f) >> 24, 0u);                               // inside the shackle's arch
     EXPECT_EQ (at (10.0f + 3.5f - 2.1f, 13.0f), ShaperColours::textMuted); // left leg of the shackle
 }
 

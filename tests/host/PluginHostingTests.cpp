@@ -12,7 +12,11 @@
 
 namespace
 {
-enum class Format { vst3, lv2 };
+enum class Format
+{
+    vst3,
+    lv2
+};
 
 /** Loads the plug-in from its bundle: the built one unless another is given. */
 std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate, int block, juce::File bundle = {})

@@ -134,8 +134,7 @@ TEST (AuditionProcessor, RequestsFromTheMessageThreadWhileTheAudioThreadRuns)
     h.prepare (48000.0, 256);
     std::atomic<bool> running { true };
     std::atomic<float> lastPeak { 0.0f };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> block (2, 256);
         juce::MidiBuffer midi;
         while (running)

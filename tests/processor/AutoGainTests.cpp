@@ -28,10 +28,10 @@ TEST (AutoGain, MatchesLoudnessWithin12dB)
     {
         float dry, processed, expectedDb;
     } cases[] = {
-        { 0.1f, 0.2f, -6.0206f },  // louder processing is pulled down
-        { 0.2f, 0.1f, 6.0206f },   // quieter processing is lifted
-        { 0.1f, 1.0f, -12.0f },    // 20 dB louder stops at -12 dB
-        { 0.5f, 0.01f, 12.0f },    // and quieter at +12 dB
+        { 0.1f, 0.2f, -6.0206f }, // louder processing is pulled down
+        { 0.2f, 0.1f, 6.0206f },  // quieter processing is lifted
+        { 0.1f, 1.0f, -12.0f },   // 20 dB louder stops at -12 dB
+        { 0.5f, 0.01f, 12.0f },   // and quieter at +12 dB
     };
     for (const auto& c : cases)
     {

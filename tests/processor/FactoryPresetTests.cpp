@@ -40,10 +40,17 @@ struct HostLog : juce::AudioProcessorListener
 std::map<juce::String, float> expectedValues (const knurl::FactoryPreset& p)
 {
     std::map<juce::String, float> v {
-        { "mode", (float) p.mode },           { "algorithm", (float) p.algorithm },   { "mix", p.mix },
-        { "detectLow", p.detectLow },         { "detectHigh", p.detectHigh },         { "autoGain", p.autoGain ? 1.0f : 0.0f },
-        { "gain", p.gain },                   { "presence", p.air ? 1.0f : 0.0f },   { "softClip", p.softClip ? 1.0f : 0.0f },
-        { "attackTime", p.attackTime },       { "sustainTime", p.sustainTime },
+        { "mode", (float) p.mode },
+        { "algorithm", (float) p.algorithm },
+        { "mix", p.mix },
+        { "detectLow", p.detectLow },
+        { "detectHigh", p.detectHigh },
+        { "autoGain", p.autoGain ? 1.0f : 0.0f },
+        { "gain", p.gain },
+        { "presence", p.air ? 1.0f : 0.0f },
+        { "softClip", p.softClip ? 1.0f : 0.0f },
+        { "attackTime", p.attackTime },
+        { "sustainTime", p.sustainTime },
     };
     v[knurl::kModeIds[p.mode][0]] = p.attack;
     v[knurl::kModeIds[p.mode][1]] = p.sustain;
@@ -153,8 +160,9 @@ TEST (FactoryPresets, NewProcessorStartsOnTheFirstBusPreset)
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
         const auto id = ranged->getParameterID();
-        const float expected = id == "mix" ? 60.0f : id == "autoGain" ? 1.0f : id == "softClip" ? 0.0f
-                                                                                : ranged->convertFrom0to1 (ranged->getDefaultValue());
+        const float expected = id == "mix" ? 60.0f : id == "autoGain" ? 1.0f
+                                                 : id == "softClip"   ? 0.0f
+                                                                      : ranged->convertFrom0to1 (ranged->getDefaultValue());
         EXPECT_NEAR (value (p, id.toRawUTF8()), expected, 1e-4f) << id;
     }
 }
@@ -201,10 +209,10 @@ TEST (FactoryPresets, EachChangeIsItsOwnGestureAndRepeatsAreSilent)
     KnurlProcessor p;
     HostLog log (p);
     p.applyPreset (99); // "Lo-Fi Smash": differs from 73 in algorithm, attack, sustain, mojo, mix, gain and clip
-    const juce::StringArray expected { "begin mix",     "set mix",     "end mix",     "begin algorithm", "set algorithm",
+    const juce::StringArray expected { "begin mix", "set mix", "end mix", "begin algorithm", "set algorithm",
                                        "end algorithm", "begin busAttack", "set busAttack", "end busAttack",
                                        "begin busSustain", "set busSustain", "end busSustain", "begin busMojo",
-                                       "set busMojo",   "end busMojo", "begin gain",  "set gain",        "end gain",
+                                       "set busMojo", "end busMojo", "begin gain", "set gain", "end gain",
                                        "begin softClip", "set softClip", "end softClip" };
     EXPECT_EQ (log.events.joinIntoString (", "), expected.joinIntoString (", "));
 

@@ -97,7 +97,9 @@ TEST_F (FuzzRegressions, ControlCharactersAndNoncharactersSurviveSaveAndLoad)
 
     // The same characters in the editor settings of a session.
     KnurlProcessor p;
-    p.uiState.setProperty ("note", juce::String::fromUTF8 ("a\x01" "b\xef\xbf\xbe"), nullptr);
+    p.uiState.setProperty ("note", juce::String::fromUTF8 ("a\x01"
+                                                           "b\xef\xbf\xbe"),
+                           nullptr);
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
     KnurlProcessor restored;
@@ -140,10 +142,19 @@ TEST (NumberText, ReadsLikeTheFrameworkWithoutOverflowing)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
     const std::pair<const char*, double> decimals[] = {
-        { "12.5", 12.5 },         { "  -3.25xyz", -3.25 },  { "+4e2", 400.0 },        { ".5", 0.5 },
-        { "7e", 7.0 },            { "", 0.0 },              { "abc", 0.0 },           { "1e400", inf },
-        { "-1e400", -inf },       { "1e-400", 0.0 },        { "2e000000000000003", 2000.0 },
-        { "1e-93456789012345", 0.0 },                       { "-4e99999999999", -inf },
+        { "12.5", 12.5 },
+        { "  -3.25xyz", -3.25 },
+        { "+4e2", 400.0 },
+        { ".5", 0.5 },
+        { "7e", 7.0 },
+        { "", 0.0 },
+        { "abc", 0.0 },
+        { "1e400", inf },
+        { "-1e400", -inf },
+        { "1e-400", 0.0 },
+        { "2e000000000000003", 2000.0 },
+        { "1e-93456789012345", 0.0 },
+        { "-4e99999999999", -inf },
         { "1.5E+1234567890123", inf },
     };
     for (const auto& [text, expected] : decimals)
@@ -152,9 +163,15 @@ TEST (NumberText, ReadsLikeTheFrameworkWithoutOverflowing)
 
     constexpr int most = std::numeric_limits<int>::max();
     const std::pair<const char*, int> integers[] = {
-        { "42", 42 },          { " -7x", -7 },           { "+3", 3 },        { "x", 0 },
-        { "", 0 },             { "2147483647", most },   { "-2147483648", -most },
-        { "99999999999999999999", most },                { "-4294967297", -most },
+        { "42", 42 },
+        { " -7x", -7 },
+        { "+3", 3 },
+        { "x", 0 },
+        { "", 0 },
+        { "2147483647", most },
+        { "-2147483648", -most },
+        { "99999999999999999999", most },
+        { "-4294967297", -most },
     };
     for (const auto& [text, expected] : integers)
         EXPECT_EQ (knurl::integerValue (text), expected) << text;

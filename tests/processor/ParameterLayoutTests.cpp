@@ -75,15 +75,30 @@ TEST (ParameterLayout, ValueTexts)
         float value;
         const char* text;
     } cases[] = {
-        { signedTenths, 0.04f, "0" },       { signedTenths, 0.06f, "+0.1" },   { signedTenths, -100.0f, "-100" },
-        { signedTenths, 100.0f, "+100" },   { signedTenths, -12.5f, "-12.5" }, { signedTenths, -0.3f, "-0.3" },
-        { signedTenths, 12.5f, "+12.5" },   { signedTenths, 55.0f, "+55" },    { signedTenths, -0.04f, "0" },
-        { signedDecibels, 0.0f, "0.0 dB" }, { signedDecibels, 1.5f, "+1.5 dB" }, { signedDecibels, -3.0f, "-3.0 dB" },
-        { signedDecibels, -12.0f, "-12.0 dB" }, { signedDecibels, -0.04f, "0.0 dB" },
-        { integer, 55.0f, "55" },           { integer, 52.5f, "52" },          { integer, 53.5f, "54" },
-        { integerPercent, 37.0f, "37 %" },  { integerPercent, 100.0f, "100 %" },
-        { frequency, 999.6f, "1000 Hz" },   { frequency, 1000.0f, "1.0 kHz" }, { frequency, 20.0f, "20 Hz" },
-        { frequency, 20000.0f, "20.0 kHz" }, { frequency, 999.0f, "999 Hz" },
+        { signedTenths, 0.04f, "0" },
+        { signedTenths, 0.06f, "+0.1" },
+        { signedTenths, -100.0f, "-100" },
+        { signedTenths, 100.0f, "+100" },
+        { signedTenths, -12.5f, "-12.5" },
+        { signedTenths, -0.3f, "-0.3" },
+        { signedTenths, 12.5f, "+12.5" },
+        { signedTenths, 55.0f, "+55" },
+        { signedTenths, -0.04f, "0" },
+        { signedDecibels, 0.0f, "0.0 dB" },
+        { signedDecibels, 1.5f, "+1.5 dB" },
+        { signedDecibels, -3.0f, "-3.0 dB" },
+        { signedDecibels, -12.0f, "-12.0 dB" },
+        { signedDecibels, -0.04f, "0.0 dB" },
+        { integer, 55.0f, "55" },
+        { integer, 52.5f, "52" },
+        { integer, 53.5f, "54" },
+        { integerPercent, 37.0f, "37 %" },
+        { integerPercent, 100.0f, "100 %" },
+        { frequency, 999.6f, "1000 Hz" },
+        { frequency, 1000.0f, "1.0 kHz" },
+        { frequency, 20.0f, "20 Hz" },
+        { frequency, 20000.0f, "20.0 kHz" },
+        { frequency, 999.0f, "999 Hz" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.format (c.value), c.text) << c.value;
@@ -106,8 +121,12 @@ TEST (ParameterLayout, LogarithmicRangesAreGeometric)
         const char* id;
         float normalised, value;
     } cases[] = {
-        { "attackTime", 0.5f, 100.0f }, { "attackTime", 0.0f, 25.0f },     { "attackTime", 1.0f, 400.0f },
-        { "sustainTime", 0.5f, 100.0f }, { "detectLow", 0.5f, 200.0f },   { "detectHigh", 0.0f, 1000.0f },
+        { "attackTime", 0.5f, 100.0f },
+        { "attackTime", 0.0f, 25.0f },
+        { "attackTime", 1.0f, 400.0f },
+        { "sustainTime", 0.5f, 100.0f },
+        { "detectLow", 0.5f, 200.0f },
+        { "detectHigh", 0.0f, 1000.0f },
         { "detectHigh", 1.0f, 20000.0f },
     };
     for (const auto& c : cases)

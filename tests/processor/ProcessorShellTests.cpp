@@ -45,10 +45,16 @@ TEST (ProcessorShell, AcceptsMonoOrStereoWithAnOptionalKey)
         std::optional<Set> key;
         bool accepted;
     } cases[] = {
-        { stereo, stereo, off, true },   { mono, mono, off, true },         { stereo, stereo, stereo, true },
-        { mono, mono, stereo, true },    { stereo, stereo, mono, true },    { stereo, mono, off, false },
-        { mono, stereo, off, false },    { Set::create5point1(), Set::create5point1(), off, false },
-        { stereo, stereo, Set::createLCR(), false }, { stereo, stereo, std::nullopt, true },
+        { stereo, stereo, off, true },
+        { mono, mono, off, true },
+        { stereo, stereo, stereo, true },
+        { mono, mono, stereo, true },
+        { stereo, stereo, mono, true },
+        { stereo, mono, off, false },
+        { mono, stereo, off, false },
+        { Set::create5point1(), Set::create5point1(), off, false },
+        { stereo, stereo, Set::createLCR(), false },
+        { stereo, stereo, std::nullopt, true },
     };
     for (const auto& c : cases)
         EXPECT_EQ (p.isBusesLayoutSupported (layout (c.in, c.out, c.key)), c.accepted)

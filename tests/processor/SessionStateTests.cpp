@@ -8,11 +8,29 @@ namespace
 {
 // The values both XML fixtures hold, in the parameters' own units.
 const std::pair<const char*, float> kFixtureValues[] = {
-    { "bypass", 0 },        { "mode", 1 },          { "algorithm", 2 },    { "kickAttack", -20 },  { "kickSustain", 15.5f },
-    { "kickMojo", 70 },     { "snareAttack", 44 },  { "snareSustain", -33 }, { "snareMojo", 10 },  { "busAttack", 5 },
-    { "busSustain", 6 },    { "busMojo", 7 },       { "gain", -2.5f },     { "presence", 1 },      { "softClip", 1 },
-    { "mix", 42 },          { "autoGain", 0 },      { "detectLow", 150 },  { "detectHigh", 8000 }, { "attackTime", 50 },
-    { "sustainTime", 200 }, { "sidechain", 1 },     { "stereo", 3 },
+    { "bypass", 0 },
+    { "mode", 1 },
+    { "algorithm", 2 },
+    { "kickAttack", -20 },
+    { "kickSustain", 15.5f },
+    { "kickMojo", 70 },
+    { "snareAttack", 44 },
+    { "snareSustain", -33 },
+    { "snareMojo", 10 },
+    { "busAttack", 5 },
+    { "busSustain", 6 },
+    { "busMojo", 7 },
+    { "gain", -2.5f },
+    { "presence", 1 },
+    { "softClip", 1 },
+    { "mix", 42 },
+    { "autoGain", 0 },
+    { "detectLow", 150 },
+    { "detectHigh", 8000 },
+    { "attackTime", 50 },
+    { "sustainTime", 200 },
+    { "sidechain", 1 },
+    { "stereo", 3 },
 };
 
 float value (KnurlProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
@@ -96,8 +114,8 @@ TEST_F (SessionState, TreeNamesEachTabsPreset)
     ASSERT_EQ (withUi.getNumChildren(), 3);
     EXPECT_EQ ((double) withUi.getChildWithName ("UI")["zoom"], 1.25);
 
-    p.applyPreset (1001);     // My Snare
-    p.tabPreset[2] = 1005;    // a user position that holds nothing
+    p.applyPreset (1001);  // My Snare
+    p.tabPreset[2] = 1005; // a user position that holds nothing
     const auto own = p.stateTree (false).getChildWithName ("PRESET");
     EXPECT_EQ (propertyNames (own).joinIntoString (" "), "kick snare snareOwn bus busOwn");
     EXPECT_EQ (own["snare"].toString(), "My Snare");
@@ -183,7 +201,7 @@ TEST_F (SessionState, UnknownOrMisplacedPresetNamesFallBack)
         int kick, snare, bus;
     } cases[] = {
         { R"(<PRESET kick="Snare Crack" snare="Tom Stick" bus="Lo-Fi Smash"/>)", 0, 45, 99 }, // Snare Crack is no Kick preset
-        { R"(<PRESET kick="Future Preset" snare="snare crack" bus=""/>)", 0, 20, 73 },         // names match exactly
+        { R"(<PRESET kick="Future Preset" snare="snare crack" bus=""/>)", 0, 20, 73 },        // names match exactly
         { R"(<PRESET kick="Tight Kick" kickOwn="1" snare="Tight Snare" snareOwn="0"/>)", 0, 22, 73 },
         { R"(<PRESET kick="Mine" kickOwn="1" snare="Mine" bus="Mine" busOwn="1"/>)", 1000, 20, 73 },
     };
@@ -220,8 +238,8 @@ TEST_F (SessionState, ParametersWithoutAUsableValueTakeTheirDefault)
     p.applyTree (juce::ValueTree::fromXml (*xml), true);
     EXPECT_EQ (value (p, "kickAttack"), 55.0f); // no PARAM: the default
     EXPECT_EQ (value (p, "mix"), 100.0f);
-    EXPECT_EQ (value (p, "gain"), 0.0f);       // not a number: the default
-    EXPECT_EQ (value (p, "busMojo"), 52.0f);   // no value: the default
+    EXPECT_EQ (value (p, "gain"), 0.0f);     // not a number: the default
+    EXPECT_EQ (value (p, "busMojo"), 52.0f); // no value: the default
     EXPECT_NEAR (value (p, "detectLow"), 20.0f, 1e-4f);
     EXPECT_NEAR (value (p, "detectHigh"), 20000.0f, 1e-2f);
     EXPECT_EQ (value (p, "snareAttack"), 12.5f);
@@ -243,9 +261,9 @@ TEST_F (SessionState, DamagedForeignOrEmptyBlobsChangeNothing)
     const auto before = p.stateTree (true).toXmlString();
 
     std::vector<juce::MemoryBlock> blobs;
-    blobs.emplace_back();                                                    // empty
-    blobs.emplace_back (good.getData(), 8);                                  // header only
-    for (size_t size = 9; size < good.getSize() - 1; size += 7)              // cut inside the text
+    blobs.emplace_back();                                       // empty
+    blobs.emplace_back (good.getData(), 8);                     // header only
+    for (size_t size = 9; size < good.getSize() - 1; size += 7) // cut inside the text
         blobs.emplace_back (good.getData(), size);
     {
         auto wrongMagic = good;

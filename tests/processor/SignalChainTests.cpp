@@ -166,8 +166,7 @@ TEST (SignalChain, GainsAndFiltersAroundTheEngines)
 {
     const double rate = 48000.0;
     const int length = 48000, settled = 24000;
-    auto level = [&] (std::function<void (ProcessorHarness&)> setup, double hz)
-    {
+    auto level = [&] (std::function<void (ProcessorHarness&)> setup, double hz) {
         ProcessorHarness h;
         neutral (h);
         setup (h);
@@ -179,7 +178,7 @@ TEST (SignalChain, GainsAndFiltersAroundTheEngines)
 
     EXPECT_NEAR (level (none, 1000.0), 0.0, 0.01);
     EXPECT_NEAR (level ([] (ProcessorHarness& h) { h.set ("gain", 6.0f); }, 1000.0), 6.0, 0.01);
-    EXPECT_NEAR (level ([] (ProcessorHarness& h) { h.set ("presence", 1.0f); }, 16000.0), 2.0, 0.1); // Air shelf
+    EXPECT_NEAR (level ([] (ProcessorHarness& h) { h.set ("presence", 1.0f); }, 16000.0), 2.0, 0.1);   // Air shelf
     EXPECT_NEAR (level ([] (ProcessorHarness& h) { h.set ("busMojo", 100.0f); }, 16000.0), 4.0, 0.15); // Bus shelf
     EXPECT_NEAR (level ([] (ProcessorHarness& h) { h.set ("busMojo", 100.0f); }, 100.0), 0.0, 0.05);
 
@@ -238,22 +237,20 @@ TEST (SignalChain, StagesSwitchedOnMidStreamSoundAsIfTheyHadRunAllAlong)
         const char* param;
         std::function<void (juce::AudioBuffer<float>&)> runAllAlong;
     } stages[] = {
-        { "presence", [&] (juce::AudioBuffer<float>& audio)
-          {
-              for (int ch = 0; ch < 2; ++ch)
-              {
-                  kwcore::colour::Biquad shelf;
-                  shelf.setHighShelf (rate, 6000.0, std::pow (10.0, 2.0 / 40.0), 1.0);
-                  for (int i = 0; i < length; ++i)
-                      audio.setSample (ch, i, (float) shelf.process (audio.getSample (ch, i)));
-              }
-          } },
-        { "softClip", [] (juce::AudioBuffer<float>& audio)
-          {
-              kwcore::colour::SoftClip clip;
-              clip.build (0.22);
-              clip.process (audio.getArrayOfWritePointers(), 2, audio.getNumSamples());
-          } },
+        { "presence", [&] (juce::AudioBuffer<float>& audio) {
+             for (int ch = 0; ch < 2; ++ch)
+             {
+                 kwcore::colour::Biquad shelf;
+                 shelf.setHighShelf (rate, 6000.0, std::pow (10.0, 2.0 / 40.0), 1.0);
+                 for (int i = 0; i < length; ++i)
+                     audio.setSample (ch, i, (float) shelf.process (audio.getSample (ch, i)));
+             }
+         } },
+        { "softClip", [] (juce::AudioBuffer<float>& audio) {
+             kwcore::colour::SoftClip clip;
+             clip.build (0.22);
+             clip.process (audio.getArrayOfWritePointers(), 2, audio.getNumSamples());
+         } },
     };
 
     for (const auto& stage : stages)

@@ -15,14 +15,7 @@ TEST (TelemetryContext, KnownHostNamesAndTheRealSystem)
         const char* description;
         const char* id;
     } cases[] = {
-        { "Ableton Live 11", "ableton_live" }, { "Ableton", "ableton_live" }, { "Logic Pro X", "logic_pro" },
-        { "GarageBand", "garageband" },         { "Steinberg Cubase 13", "cubase" }, { "Nuendo", "nuendo" },
-        { "Studio One", "studio_one" },         { "REAPER", "reaper" },            { "Bitwig Studio", "bitwig" },
-        { "Pro Tools", "pro_tools" },           { "FL Studio", "fl_studio" },      { "MOTU Digital Performer", "digital_performer" },
-        { "Ardour", "ardour" },                 { "Reason", "reason" },            { "Final Cut Pro", "final_cut" },
-        { "JUCE AudioPluginHost", "plugin_host" }, { "KNURL", "standalone" },      { "tidel", "standalone" },
-        { "Unknown", "other" },                 { "", "other" },
-        { "Reason Live", "ableton_live" }, // the first row that matches wins
+        { "Ableton Live 11", "ableton_live" }, { "Ableton", "ableton_live" }, { "Logic Pro X", "logic_pro" }, { "GarageBand", "garageband" }, { "Steinberg Cubase 13", "cubase" }, { "Nuendo", "nuendo" }, { "Studio One", "studio_one" }, { "REAPER", "reaper" }, { "Bitwig Studio", "bitwig" }, { "Pro Tools", "pro_tools" }, { "FL Studio", "fl_studio" }, { "MOTU Digital Performer", "digital_performer" }, { "Ardour", "ardour" }, { "Reason", "reason" }, { "Final Cut Pro", "final_cut" }, { "JUCE AudioPluginHost", "plugin_host" }, { "KNURL", "standalone" }, { "tidel", "standalone" }, { "Unknown", "other" }, { "", "other" }, { "Reason Live", "ableton_live" }, // the first row that matches wins
     };
     for (const auto& c : cases)
         EXPECT_EQ (knownHostName (c.description), c.id) << c.description;

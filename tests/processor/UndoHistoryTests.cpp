@@ -308,8 +308,7 @@ TEST (Undo, EveryUnreportedChangeMovesTheBaselineAtTheNextTick)
     } cases[] = {
         { "automation set on another thread", [] (Editing& e) { std::thread ([&e] { e.write ("gain", -4.0f); }).join(); } },
         { "a host state restore",
-          [] (Editing& e)
-          {
+          [] (Editing& e) {
               Editing other;
               other.write ("busAttack", 12.0f);
               juce::MemoryBlock saved;

@@ -293,8 +293,10 @@ TEST_F (UserPresetStore, Names)
     // Characters, not bytes, are counted; what was broken UTF-8 stays as U+FFFD.
     const auto accented = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 30);
     EXPECT_EQ (UserPresets::cleanName (accented, {}).length(), 24);
+    // clang-format off
     const auto decoded = knurl::textFromUtf8 ("A\xff" "B", 3);
     EXPECT_EQ (UserPresets::cleanName (decoded, {}), juce::String::fromUTF8 ("A\xef\xbf\xbd" "B"));
+    // clang-format on
 
     UserPresets store;
     store.presets.add (preset ("Kick 1", 0), preset ("Kick 2", 0), preset ("Kick 3", 1));
@@ -415,44 +417,37 @@ TEST_F (UserPresetStore, ChangesFromTwoInstancesBothReachTheFile)
 {
     const Change changes[] = {
         { "save",
-          [] (KnurlProcessor& p, const juce::String& who)
-          {
+          [] (KnurlProcessor& p, const juce::String& who) {
               p.userPresets.presets.add (preset ("Saved " + who, 1, 12.0f));
               EXPECT_TRUE (p.saveUserPresets());
           },
           [] (Contents& c, const juce::String& who) { c.presets.insert ("1:Saved " + who); } },
         { "star",
-          [] (KnurlProcessor& p, const juce::String& who)
-          {
+          [] (KnurlProcessor& p, const juce::String& who) {
               p.userPresets.favourites.add ("U:2:Plain " + who);
               EXPECT_TRUE (p.saveUserPresets());
           },
           [] (Contents& c, const juce::String& who) { c.keys.insert ("U:2:Plain " + who); } },
         { "unstar",
-          [] (KnurlProcessor& p, const juce::String& who)
-          {
+          [] (KnurlProcessor& p, const juce::String& who) {
               p.userPresets.favourites.removeString ("U:2:Starred " + who);
               EXPECT_TRUE (p.saveUserPresets());
           },
           [] (Contents& c, const juce::String& who) { c.keys.erase ("U:2:Starred " + who); } },
         { "rename",
-          [] (KnurlProcessor& p, const juce::String& who)
-          {
+          [] (KnurlProcessor& p, const juce::String& who) {
               p.userPresets.rename (positionOf (p, 0, "Keep " + who), "Renamed " + who);
               EXPECT_TRUE (p.saveUserPresets());
           },
-          [] (Contents& c, const juce::String& who)
-          {
+          [] (Contents& c, const juce::String& who) {
               c.presets.erase ("0:Keep " + who);
               c.presets.insert ("0:Renamed " + who);
           } },
         { "delete",
-          [] (KnurlProcessor& p, const juce::String& who)
-          { EXPECT_TRUE (p.deleteUserPreset (knurl::kUserPresetBase + positionOf (p, 1, "Drop " + who))); },
+          [] (KnurlProcessor& p, const juce::String& who) { EXPECT_TRUE (p.deleteUserPreset (knurl::kUserPresetBase + positionOf (p, 1, "Drop " + who))); },
           [] (Contents& c, const juce::String& who) { c.presets.erase ("1:Drop " + who); } },
         { "import",
-          [] (KnurlProcessor& p, const juce::String& who)
-          {
+          [] (KnurlProcessor& p, const juce::String& who) {
               const auto file = folder().getSiblingFile ("import-" + who + ".xml");
               ASSERT_TRUE (UserPresets::writeFile (file, { preset ("Imported " + who, 0), preset ("Keep " + who, 0) }, {}));
               EXPECT_EQ (knurl::exchange::importInto (p.userPresets, file, [&p] { return p.saveUserPresets(); }), "imported 1 sound");
@@ -539,10 +534,20 @@ TEST_F (UserPresetStore, EveryValueGoesFromTheParametersThroughTheFileBackToThem
     // A sound saved on the Snare tab, with every value away from its default, written and read
     // back, then applied in another processor: each parameter arrives as it was.
     const std::pair<const char*, float> sound[] = {
-        { "mode", 1.0f },          { "algorithm", 2.0f },    { "snareAttack", -12.5f }, { "snareSustain", 33.3f },
-        { "snareMojo", 71.0f },    { "mix", 42.0f },         { "detectLow", 150.0f },   { "detectHigh", 8000.0f },
-        { "gain", -3.5f },         { "autoGain", 0.0f },     { "presence", 1.0f },      { "softClip", 1.0f },
-        { "attackTime", 50.0f },   { "sustainTime", 300.0f },
+        { "mode", 1.0f },
+        { "algorithm", 2.0f },
+        { "snareAttack", -12.5f },
+        { "snareSustain", 33.3f },
+        { "snareMojo", 71.0f },
+        { "mix", 42.0f },
+        { "detectLow", 150.0f },
+        { "detectHigh", 8000.0f },
+        { "gain", -3.5f },
+        { "autoGain", 0.0f },
+        { "presence", 1.0f },
+        { "softClip", 1.0f },
+        { "attackTime", 50.0f },
+        { "sustainTime", 300.0f },
     };
     KnurlProcessor source;
     for (const auto& [id, value] : sound)

@@ -39,6 +39,8 @@ RwFn realRdLock = nullptr, realWrLock = nullptr;
 CondFn realCondWait = nullptr;
 SemFn realSemWait = nullptr;
 
+// One interposer to a line, so that the set reads as a table.
+// clang-format off
 void noteAllocation() { if (armed) ++counted.allocations; }
 void noteLock() { if (armed) ++counted.locks; }
 } // namespace
@@ -69,6 +71,7 @@ int pthread_rwlock_wrlock (pthread_rwlock_t* l) { noteLock(); return next (realW
 int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m) { noteLock(); return next (realCondWait, "pthread_cond_wait") (c, m); }
 int sem_wait (sem_t* s) { noteLock(); return next (realSemWait, "sem_wait") (s); }
 }
+// clang-format on
 
 namespace audiothread
 {

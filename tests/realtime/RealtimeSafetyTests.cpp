@@ -31,19 +31,35 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksAcrossEdits)
     // Each edit is made between blocks, as a host's message thread would; only the block is guarded.
     const std::vector<std::function<void()>> edits = {
         [] {},
-        [&] { h.set ("stereo", 1.0f); }, [&] { h.set ("stereo", 2.0f); }, [&] { h.set ("stereo", 3.0f); },
+        [&] { h.set ("stereo", 1.0f); },
+        [&] { h.set ("stereo", 2.0f); },
+        [&] { h.set ("stereo", 3.0f); },
         [&] { h.set ("stereo", 0.0f); },
-        [&] { h.set ("bypass", 1.0f); }, [&] { h.set ("bypass", 0.0f); },
-        [&] { h.set ("presence", 1.0f); }, [&] { h.set ("softClip", 0.0f); }, [&] { h.set ("autoGain", 1.0f); },
-        [&] { h.set ("sidechain", 1.0f); }, [&] { h.set ("sidechain", 0.0f); },
-        [&] { h.set ("detectLow", 200.0f); }, [&] { h.set ("detectHigh", 5000.0f); },
-        [&] { h.set ("detectLow", 20.0f); }, [&] { h.set ("detectHigh", 20000.0f); },
-        [&] { h.processor.listen = true; }, [&] { h.set ("mode", 0.0f); }, [&] { h.set ("mode", 1.0f); },
+        [&] { h.set ("bypass", 1.0f); },
+        [&] { h.set ("bypass", 0.0f); },
+        [&] { h.set ("presence", 1.0f); },
+        [&] { h.set ("softClip", 0.0f); },
+        [&] { h.set ("autoGain", 1.0f); },
+        [&] { h.set ("sidechain", 1.0f); },
+        [&] { h.set ("sidechain", 0.0f); },
+        [&] { h.set ("detectLow", 200.0f); },
+        [&] { h.set ("detectHigh", 5000.0f); },
+        [&] { h.set ("detectLow", 20.0f); },
+        [&] { h.set ("detectHigh", 20000.0f); },
+        [&] { h.processor.listen = true; },
+        [&] { h.set ("mode", 0.0f); },
+        [&] { h.set ("mode", 1.0f); },
         [&] { h.processor.listen = false; },
-        [&] { h.set ("algorithm", 0.0f); }, [&] { h.set ("algorithm", 2.0f); },
-        [&] { h.set ("attackTime", 300.0f); }, [&] { h.set ("sustainTime", 40.0f); },
-        [&] { h.set ("kickMojo", 100.0f); }, [&] { h.set ("snareMojo", 0.0f); }, [&] { h.set ("mode", 2.0f); },
-        [&] { h.set ("busMojo", 90.0f); }, [&] { h.set ("gain", 9.0f); }, [&] { h.set ("mix", 40.0f); },
+        [&] { h.set ("algorithm", 0.0f); },
+        [&] { h.set ("algorithm", 2.0f); },
+        [&] { h.set ("attackTime", 300.0f); },
+        [&] { h.set ("sustainTime", 40.0f); },
+        [&] { h.set ("kickMojo", 100.0f); },
+        [&] { h.set ("snareMojo", 0.0f); },
+        [&] { h.set ("mode", 2.0f); },
+        [&] { h.set ("busMojo", 90.0f); },
+        [&] { h.set ("gain", 9.0f); },
+        [&] { h.set ("mix", 40.0f); },
     };
 
     for (const auto& edit : edits)
@@ -70,8 +86,7 @@ TEST (RealtimeSafety, AuditionPlaybackNeitherAllocatesNorLocks)
     h.prepare (48000.0, 512);
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
-    auto guardedBlocks = [&] (int count)
-    {
+    auto guardedBlocks = [&] (int count) {
         for (int i = 0; i < count; ++i)
         {
             block.clear();

@@ -38,8 +38,8 @@ inline Stereo drums (double rate, double seconds)
     {
         const int kind = hit % 5 == 3 ? 2 : hit % 2; // kick, snare, now and then a tom
         const double level = 0.25 + 0.7 * std::abs (noise.next());
-        const double f0 = kind == 0 ? 52.0 : kind == 1 ? 190.0 : 120.0;
-        const double fall = kind == 0 ? 9.0 : kind == 1 ? 22.0 : 12.0;
+        const double f0 = kind == 0 ? 52.0 : (kind == 1 ? 190.0 : 120.0);
+        const double fall = kind == 0 ? 9.0 : (kind == 1 ? 22.0 : 12.0);
         const size_t span = std::min (length - at, (size_t) (rate * 0.6));
         for (size_t i = 0; i < span; ++i)
         {

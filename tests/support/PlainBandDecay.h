@@ -153,7 +153,10 @@ struct PlainBandDecay
 struct FlushToZero
 {
 #if defined(__SSE__)
-    FlushToZero() : saved (__builtin_ia32_stmxcsr()) { __builtin_ia32_ldmxcsr (saved | 0x8040); }
+    FlushToZero() : saved (__builtin_ia32_stmxcsr())
+    {
+        __builtin_ia32_ldmxcsr (saved | 0x8040);
+    }
     ~FlushToZero() { __builtin_ia32_ldmxcsr (saved); }
     unsigned saved;
 #endif

@@ -17,8 +17,7 @@ struct ProcessorHarness
     void prepare (double sampleRate, int blockSize, int mainChannels = 2, int keyChannels = 0)
     {
         auto layout = processor.getBusesLayout();
-        const auto set = [] (int channels)
-        { return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+        const auto set = [] (int channels) { return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
         layout.getChannelSet (true, 0) = set (mainChannels);
         layout.getChannelSet (false, 0) = set (mainChannels);
         layout.inputBuses.getReference (1) = keyChannels > 0 ? set (keyChannels) : juce::AudioChannelSet::disabled();

@@ -79,7 +79,9 @@ TEST_F (RenderTool, OutputKeepsFormatAndIsAlignedWithTheInput)
 
     const auto raw = folder.getChildFile ("raw.wav");
     ASSERT_EQ (render ({ "-i", in.getFullPathName(), "-o", raw.getFullPathName(), "--set", "mix=0", "--set", "softClip=0",
-                         "--raw", "--bits", "16" }).exitCode, 0);
+                         "--raw", "--bits", "16" })
+                   .exitCode,
+               0);
     const auto delayed = read (raw);
     EXPECT_EQ (open (raw)->bitsPerSample, 16u);
     ASSERT_EQ (delayed.getNumSamples(), input.getNumSamples());
@@ -92,7 +94,9 @@ TEST_F (RenderTool, SettingsApplyFromTheFirstSample)
     const auto in = write ("in.wav", input, 48000.0);
     const auto out = folder.getChildFile ("out.wav");
     ASSERT_EQ (render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--set", "mix=0", "--set", "softClip=0",
-                         "--set", "gain=-6", "--set", "mode=Kick", "--set", "stereo=3" }).exitCode, 0);
+                         "--set", "gain=-6", "--set", "mode=Kick", "--set", "stereo=3" })
+                   .exitCode,
+               0);
     const auto output = read (out);
     EXPECT_EQ (output.getNumChannels(), 2);
     const float half = juce::Decibels::decibelsToGain (-6.0f);
@@ -288,7 +292,9 @@ TEST_F (RenderTool, ListsAndChoosesPresets)
     const auto out = folder.getChildFile ("out.wav"), state = folder.getChildFile ("state.bin");
     const auto name = first[3];
     ASSERT_EQ (render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--preset", name, "--state-out",
-                         state.getFullPathName() }).exitCode, 0);
+                         state.getFullPathName() })
+                   .exitCode,
+               0);
 
     // The saved state names the preset on its tab and brings it back as the start of another render.
     juce::MemoryBlock blob;
@@ -296,7 +302,9 @@ TEST_F (RenderTool, ListsAndChoosesPresets)
     EXPECT_TRUE (juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 8).contains (name));
     const auto again = folder.getChildFile ("again.bin");
     ASSERT_EQ (render ({ "-i", in.getFullPathName(), "-o", out.getFullPathName(), "--state-in", state.getFullPathName(),
-                         "--state-out", again.getFullPathName() }).exitCode, 0);
+                         "--state-out", again.getFullPathName() })
+                   .exitCode,
+               0);
     juce::MemoryBlock blobAgain;
     ASSERT_TRUE (again.loadFileAsData (blobAgain));
     EXPECT_EQ (blob, blobAgain);

@@ -17,8 +17,8 @@ struct RenderJob
     /** Takes the output in order, count samples of block from sample from; false stops the render. */
     std::function<bool (const juce::AudioBuffer<float>& block, int from, int count)> write;
     std::function<void (const juce::AudioBuffer<float>& block, int count)> inputRead; // optional: each input block as read
-    std::function<void (double fraction)> progress;                                  // optional
-    std::function<void()> afterBlock;                                               // optional, after every processed block
+    std::function<void (double fraction)> progress;                                   // optional
+    std::function<void()> afterBlock;                                                 // optional, after every processed block
 };
 
 /** Runs the processor over the input the way a host would: buses matched to the

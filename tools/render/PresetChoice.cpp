@@ -60,8 +60,7 @@ std::optional<int> findPreset (const KnurlProcessor& processor, const juce::Stri
         names.add (user[j].name);
     }
 
-    std::stable_sort (names.begin(), names.end(), [&name] (const juce::String& a, const juce::String& b)
-                      { return editDistance (name, a) < editDistance (name, b); });
+    std::stable_sort (names.begin(), names.end(), [&name] (const juce::String& a, const juce::String& b) { return editDistance (name, a) < editDistance (name, b); });
     names.removeRange (3, names.size());
     error = "--preset " + name + ": no such preset; closest: " + names.joinIntoString (", ") + " (see --list-presets)";
     return std::nullopt;

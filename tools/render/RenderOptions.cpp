@@ -103,8 +103,11 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             const auto v = value();
             if (! v)
                 return std::nullopt;
-            auto& file = arg == "-i" ? options.input : arg == "-o" ? options.output : arg == "--plot" ? options.plot
-                       : arg == "--state-in" ? options.stateIn : arg == "--state-out" ? options.stateOut : options.sidechain;
+            auto& file = arg == "-i" ? options.input : arg == "-o"        ? options.output
+                                                   : arg == "--plot"      ? options.plot
+                                                   : arg == "--state-in"  ? options.stateIn
+                                                   : arg == "--state-out" ? options.stateOut
+                                                                          : options.sidechain;
             file = fileArgument (*v);
         }
         else if (arg == "--set")

@@ -10,7 +10,7 @@
 struct RenderOptions
 {
     juce::File input, output, sidechain, plot, stateIn, stateOut;
-    juce::String preset; // a factory or user preset by exact name
+    juce::String preset;                                         // a factory or user preset by exact name
     std::vector<std::pair<juce::String, juce::String>> settings; // --set ID=VALUE, in order
     int bits = 32;
     int blockSize = 512;
@@ -20,8 +20,8 @@ struct RenderOptions
     bool listParams = false;
     bool listClips = false;
     bool listPresets = false;
-    int clip = -1;        // an audition clip instead of -i
-    double seconds = 0.0; // of the looped clip; 0 for one loop
+    int clip = -1;         // an audition clip instead of -i
+    double seconds = 0.0;  // of the looped clip; 0 for one loop
     double rate = 48000.0; // of the clip
     bool help = false;
 };

@@ -29,8 +29,7 @@ std::function<void (double)> progressBar (bool wanted, double seconds)
 {
     if (! wanted || seconds < 20.0 || ! isatty (STDERR_FILENO))
         return {};
-    return [last = -1] (double fraction) mutable
-    {
+    return [last = -1] (double fraction) mutable {
         const int percent = (int) (fraction * 100.0);
         if (percent == last)
             return;
@@ -143,8 +142,7 @@ int main (int argc, char* argv[])
         plot = std::make_unique<GainPlot> (input->length(), input->sampleRate());
         const int channels = input->numChannels();
         job.inputRead = [&plot, channels] (const juce::AudioBuffer<float>& block, int count) { plot->input.add (block, channels, 0, count); };
-        job.write = [&, channels] (const juce::AudioBuffer<float>& block, int from, int count)
-        {
+        job.write = [&, channels] (const juce::AudioBuffer<float>& block, int from, int count) {
             plot->output.add (block, channels, from, count);
             return output->write (block, from, count);
         };

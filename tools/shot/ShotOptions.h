@@ -11,9 +11,9 @@ struct ShotOptions
 {
     juce::File output;
     std::vector<std::pair<juce::String, juce::String>> settings; // --set ID=VALUE, in order
-    std::optional<int> preset;                                    // --preset INDEX
-    std::optional<juce::String> zoom;                             // --zoom PERCENT, stored as the session would
-    float scale = 1.0f;                                           // pixels per window unit
+    std::optional<int> preset;                                   // --preset INDEX
+    std::optional<juce::String> zoom;                            // --zoom PERCENT, stored as the session would
+    float scale = 1.0f;                                          // pixels per window unit
     bool about = false;
     bool browser = false; // the preset screen open
     bool sheet = false;

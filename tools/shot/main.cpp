@@ -61,10 +61,20 @@ juce::Image drawSheet (float scale)
         const kw::kit::TextStyle& style;
     };
     const Sample samples[] = {
-        { "preset", type::preset },     { "tab", type::tab },         { "smallNum", type::smallNum },   { "zeroDb", type::zeroDb },
-        { "mode", type::mode },         { "knobValue", type::knobValue }, { "knobName", type::knobName }, { "rowTag", type::rowTag },
-        { "rowName", type::rowName },   { "gainValue", type::gainValue }, { "caps", type::caps },         { "small", type::small },
-        { "kButton", AboutBox::kButton }, { "kBody", AboutBox::kBody },
+        { "preset", type::preset },
+        { "tab", type::tab },
+        { "smallNum", type::smallNum },
+        { "zeroDb", type::zeroDb },
+        { "mode", type::mode },
+        { "knobValue", type::knobValue },
+        { "knobName", type::knobName },
+        { "rowTag", type::rowTag },
+        { "rowName", type::rowName },
+        { "gainValue", type::gainValue },
+        { "caps", type::caps },
+        { "small", type::small },
+        { "kButton", AboutBox::kButton },
+        { "kBody", AboutBox::kBody },
     };
     auto baseline = 232.0f;
     for (const auto& s : samples)

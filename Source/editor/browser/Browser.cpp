@@ -203,9 +203,15 @@ Hot Browser::zoneAt (juce::Point<float> p) const
     // x 356 … 378, and the arrow has nowhere else to be clicked, while the page indicator keeps
     // x 318 … 356 (all of its text).
     const std::pair<Hot, bool> candidates[] = {
-        { Hot::browserDone, true },       { Hot::browserSearch, true },    { Hot::mixLock, true },
-        { Hot::presetImport, yoursListed }, { Hot::presetExport, yoursListed }, { Hot::clipPrevious, true },
-        { Hot::browserPage, pageCount() > 1 }, { Hot::audition, true },    { Hot::clipNext, true },
+        { Hot::browserDone, true },
+        { Hot::browserSearch, true },
+        { Hot::mixLock, true },
+        { Hot::presetImport, yoursListed },
+        { Hot::presetExport, yoursListed },
+        { Hot::clipPrevious, true },
+        { Hot::browserPage, pageCount() > 1 },
+        { Hot::audition, true },
+        { Hot::clipNext, true },
     };
     for (const auto& [zone, present] : candidates)
         if (present && zoneArea (zone).contains (p))
@@ -276,7 +282,7 @@ void Browser::selectCategory (int row)
     page = 0;
     hoverSlot = pendingDeleteSlot = -1;
     cancelNaming();
-    usage().viewOpened (row == yours ? "presets_yours" : row == favouritesRow ? "presets_favourites" : kCategoryNames[row]);
+    usage().viewOpened (row == yours ? "presets_yours" : (row == favouritesRow ? "presets_favourites" : kCategoryNames[row]));
     repaint();
 }
 
@@ -469,8 +475,7 @@ void Browser::openDialog (const ChooserRequest& request, std::function<void (con
 {
     // One dialog at a time: replacing the chooser closes the previous one without an answer.
     fileChooser = std::make_unique<juce::FileChooser> (request.title, request.initial, request.pattern);
-    auto answer = [guard = std::weak_ptr<Browser*> (alive), done = std::move (done)] (const juce::File& f)
-    {
+    auto answer = [guard = std::weak_ptr<Browser*> (alive), done = std::move (done)] (const juce::File& f) {
         if (guard.lock() != nullptr)
             done (f);
     };

@@ -50,20 +50,20 @@ public:
 
     // State. Read by the painter and the Face; changed only by the operations below.
     bool browserOpen = false;
-    int category = 0;               // 0 … 11 factory category, 12 YOURS, 13 FAVOURITES
-    std::uint32_t tagFilter = 0;    // one bit of the tag list, or 0 for every tag
+    int category = 0;            // 0 … 11 factory category, 12 YOURS, 13 FAVOURITES
+    std::uint32_t tagFilter = 0; // one bit of the tag list, or 0 for every tag
     int page = 0;
     int hoverSlot = -1, hoverCategoryRow = -1, hoverChip = -1;
     int auditionClip = 20;
     bool searchActive = false;
     juce::String searchText;
-    juce::String statusMessage;     // the last result: a refused rename, a failed save, an import, an export
-    int pendingDeleteSlot = -1;     // the slot whose cross was clicked once
+    juce::String statusMessage; // the last result: a refused rename, a failed save, an import, an export
+    int pendingDeleteSlot = -1; // the slot whose cross was clicked once
     bool naming = false;
     juce::String nameText;
     int namingTab = 2;
-    int renameTarget = -1;          // the user preset being renamed; -1 while naming a new one
-    int blinkTicks = 0;             // caret blink counter
+    int renameTarget = -1; // the user preset being renamed; -1 while naming a new one
+    int blinkTicks = 0;    // caret blink counter
     std::unique_ptr<juce::FileChooser> fileChooser;
 
     /** Opens a dialog and calls done with the chosen file (an empty File when cancelled). By

@@ -14,8 +14,8 @@ namespace knurl::ui
 {
 namespace
 {
-    using kw::kit::Align;
     using juce::Colour;
+    using kw::kit::Align;
 
     const juce::String middleDot = juce::String::charToString ((juce::juce_wchar) 0x00B7);
 
@@ -29,7 +29,7 @@ namespace
     Colour hovered (Colour c, Hot hot, Hot zone) { return hot == zone ? Colour (ShaperColours::white) : c; }
 
     void label (juce::Graphics& g, const juce::String& s, float x, float y, Colour c, const kw::kit::TextStyle& style,
-               Align align = Align::left, float maxWidth = 0.0f)
+                Align align = Align::left, float maxWidth = 0.0f)
     {
         kw::kit::text (g, s, x, y, c, style, align, maxWidth);
     }
@@ -126,16 +126,16 @@ void Browser::paintCategories (juce::Graphics& g) const
         const auto selected = r == category && ! searchActive;
         const auto hover = r == hoverCategoryRow;
 
-        fill (g, row, selected ? ShaperColours::panelSelected : hover ? ShaperColours::panelHover : ShaperColours::panel);
+        fill (g, row, selected ? ShaperColours::panelSelected : (hover ? ShaperColours::panelHover : ShaperColours::panel));
         if (selected)
             fill (g, row.withWidth (2.0f), tc.getARGB());
 
         const auto baseline = rowBaseline (y, 3.2697f);
-        const juce::String name = r == yours ? "YOURS" : r == favouritesRow ? "FAVOURITES" : kCategoryNames[r];
+        const juce::String name = r == yours ? "YOURS" : (r == favouritesRow ? "FAVOURITES" : kCategoryNames[r]);
         label (g, name, 16.0f, baseline, Colour (selected || hover ? ShaperColours::white : ShaperColours::textSecondary), type::caps,
-              Align::left, 118.0f);
+               Align::left, 118.0f);
 
-        const auto count = r == yours ? store.presets.size() : r == favouritesRow ? store.favourites.size() : factoryCounts[r];
+        const auto count = r == yours ? store.presets.size() : (r == favouritesRow ? store.favourites.size() : factoryCounts[r]);
         label (g, juce::String (count), 150.0f, baseline, selected ? tc : Colour (ShaperColours::textDim), type::rowTag, Align::right);
     }
 }
@@ -202,7 +202,7 @@ void Browser::paintSaveSlot (juce::Graphics& g, int slot, juce::Rectangle<float>
     const auto namingHere = naming && renameTarget == -1 && namingTab == currentTab();
     const auto hover = slot == hoverSlot;
 
-    fill (g, row, namingHere ? ShaperColours::panelSelected : hover ? ShaperColours::panelHover : ShaperColours::panel);
+    fill (g, row, namingHere ? ShaperColours::panelSelected : (hover ? ShaperColours::panelHover : ShaperColours::panel));
     fill (g, { x, y, 2, 19 }, tc.getARGB());
 
     const auto baseline = rowBaseline (y, 3.633f);
@@ -232,7 +232,7 @@ void Browser::paintPresetRow (juce::Graphics& g, int slot, int id, juce::Rectang
     const auto renaming = naming && renameTarget == id;
     const auto baseline = rowBaseline (y, 3.633f);
 
-    fill (g, row, current ? ShaperColours::panelSelected : hover ? ShaperColours::panelHover : ShaperColours::panel);
+    fill (g, row, current ? ShaperColours::panelSelected : (hover ? ShaperColours::panelHover : ShaperColours::panel));
     if (current)
         fill (g, { x, y, 2, 19 }, pc.getARGB());
 
@@ -307,11 +307,11 @@ void Browser::paintChips (juce::Graphics& g) const
         const auto r = tagChip (i);
         const auto selected = (tagFilter & (1u << i)) != 0;
         const auto hover = i == hoverChip;
-        fill (g, r, selected ? ShaperColours::panelSelected : hover ? ShaperColours::panelHover : ShaperColours::panel);
+        fill (g, r, selected ? ShaperColours::panelSelected : (hover ? ShaperColours::panelHover : ShaperColours::panel));
         if (selected)
             fill (g, { r.getX(), r.getY(), r.getWidth(), 1.0f }, tc.getARGB());
         label (g, kTagNames[i], r.getX() + r.getWidth() / 2.0f, std::round (r.getY() + r.getHeight() / 2.0f + 3.2697f),
-              Colour (selected || hover ? ShaperColours::white : ShaperColours::textDim), type::rowTag, Align::centre);
+               Colour (selected || hover ? ShaperColours::white : ShaperColours::textDim), type::rowTag, Align::centre);
     }
 }
 } // namespace knurl::ui

@@ -104,8 +104,7 @@ void Face::paint (juce::Graphics& g)
 
     // The tick repaints only the strip and the scope: the other bands are skipped unless the
     // clip reaches them. Each band fills its own background, so skipping one changes nothing.
-    const auto reaches = [&g] (float top, float bottom)
-    { return g.clipRegionIntersects ({ 0, (int) top, (int) layout::width, (int) (bottom - top) }); };
+    const auto reaches = [&g] (float top, float bottom) { return g.clipRegionIntersects ({ 0, (int) top, (int) layout::width, (int) (bottom - top) }); };
 
     // The preset screen covers everything from the strip to the knobs with its own opaque page.
     const auto covered = browser.browserOpen;
@@ -168,7 +167,7 @@ void Face::paintTabs (juce::Graphics& g) const
         const auto current = i == tab;
         const auto hovered = hot == (Hot) ((int) Hot::tabKick + i);
 
-        fill (g, area, current ? C::panelSelected : hovered ? C::panelHover : C::panel);
+        fill (g, area, current ? C::panelSelected : (hovered ? C::panelHover : C::panel));
 
         const auto w = kw::kit::measure (labels[i], type::tab);
         const auto xs = area.x + (area.w - (26.0f + w)) / 2.0f;
@@ -198,20 +197,20 @@ void Face::paintScope (juce::Graphics& g) const
     const auto highShown = hot == Hot::detectHigh || dragHot == Hot::detectHigh;
     // Where the key filter leaves the band open the edges do nothing: they read dim.
     const auto lowOpen = lowHz <= dsp::KeyFilter::lowEdge, highOpen = highHz >= dsp::KeyFilter::highEdge;
-    label (g, hzShort (lowHz), 172, 76, lowShown ? C::white : lowOpen ? C::textDim : live, type::smallNum, Align::right);
+    label (g, hzShort (lowHz), 172, 76, lowShown ? C::white : (lowOpen ? C::textDim : live), type::smallNum, Align::right);
     label (g, utf8 ("\xe2\x80\x93"), 179, 76, C::textDim, type::small, Align::centre);
-    label (g, hzShort (highHz), 186, 76, highShown ? C::white : highOpen ? C::textDim : live, type::smallNum);
+    label (g, hzShort (highHz), 186, 76, highShown ? C::white : (highOpen ? C::textDim : live), type::smallNum);
 
     if (processor.chain.view().processedChannels() == 2)
     {
         const auto index = knurl::choiceIndex (stereo->value(), 4);
-        label (g, kStereo[index], 300, 76, hot == Hot::stereoMode ? C::white : index == 0 ? C::textMuted : live, type::caps);
+        label (g, kStereo[index], 300, 76, hot == Hot::stereoMode ? C::white : (index == 0 ? C::textMuted : live), type::caps);
     }
 
     const auto keyOn = sidechain->value() > 0.5f;
     const auto keyPresent = processor.chain.view().sidechainPresent();
-    label (g, "EXT", 248, 76, hot == Hot::sidechain ? C::white : ! keyOn ? C::textMuted : ! keyPresent ? C::textDim : live, type::caps);
-    light (g, 248.0f + kw::kit::measure ("EXT", type::caps) + 6.0f, 73, 5, ! keyOn ? C::ledOff : ! keyPresent ? C::textDim : live);
+    label (g, "EXT", 248, 76, hot == Hot::sidechain ? C::white : (! keyOn ? C::textMuted : (! keyPresent ? C::textDim : live)), type::caps);
+    light (g, 248.0f + kw::kit::measure ("EXT", type::caps) + 6.0f, 73, 5, ! keyOn ? C::ledOff : (! keyPresent ? C::textDim : live));
 
     float lo = 0.0f, hi = 0.0f;
     if (! bypassed)
@@ -262,8 +261,7 @@ void Face::paintScope (juce::Graphics& g) const
 
     {
         // The applied gain, in two pieces so that the newest and the oldest entry are never joined.
-        const auto yAt = [this, bypassed] (int i)
-        {
+        const auto yAt = [this, bypassed] (int i) {
             const auto db = bypassed ? 0.0f : gainHistory[(size_t) i];
             return kScopeTop + juce::jlimit (4.0f, 168.0f, 86.0f - 4.6f * db);
         };
@@ -348,8 +346,7 @@ void Face::paintScope (juce::Graphics& g) const
     fill (g, 546.0f - (zeroWidth + 8.0f), 161, zeroWidth + 8.0f, 14, C::black);
     label (g, "0 dB", 542, 172, C::textDim, type::zeroDb, Align::right);
 
-    const auto meter = [&g] (float x, float db, juce::uint32 argb)
-    {
+    const auto meter = [&g] (float x, float db, juce::uint32 argb) {
         fill (g, x, 92, 3, 158, C::ledOff);
         if (const auto f = meterFraction (db); f > 0.0f)
             fill (g, x, 250.0f - 158.0f * f, 3, 158.0f * f, argb);
@@ -434,11 +431,10 @@ void Face::paintKnobs (juce::Graphics& g) const
     }
 
     // The time readouts above the Attack and Sustain knobs.
-    const auto timeReadout = [&] (Hot zone, float right, float value)
-    {
+    const auto timeReadout = [&] (Hot zone, float right, float value) {
         const auto shown = hot == zone || dragHot == zone;
         const auto text = juce::String (nearestEven (value)) + "%";
-        label (g, text, right, 301, shown ? C::white : std::abs (value - 100.0f) > 0.5f ? tabColour : C::textDim, type::smallNum,
+        label (g, text, right, 301, shown ? C::white : (std::abs (value - 100.0f) > 0.5f ? tabColour : C::textDim), type::smallNum,
                Align::right);
         label (g, "TIME", right - kw::kit::measure (text, type::smallNum) - 6.0f, 301, shown ? C::white : C::textMuted, type::caps,
                Align::right);
@@ -447,7 +443,7 @@ void Face::paintKnobs (juce::Graphics& g) const
     timeReadout (Hot::sustainTime, 361, sustainTime->value());
 
     const auto listening = processor.listen.load();
-    label (g, "LISTEN", 535, 301, hot == Hot::listen ? C::white : listening ? tabColour : C::textMuted, type::caps, Align::right);
+    label (g, "LISTEN", 535, 301, hot == Hot::listen ? C::white : (listening ? tabColour : C::textMuted), type::caps, Align::right);
     light (g, 542, 294, 6, listening ? tabColour : C::ledOff);
 }
 
@@ -465,7 +461,7 @@ void Face::paintBottomRow (juce::Graphics& g) const
     label (g, "GAIN", 47, 454, C::textMuted, type::caps);
     label (g, signedTenths (gainDb), 175, 456, C::accent, type::gainValue, Align::right);
     const auto autoOn = autoGain->value() > 0.5f;
-    label (g, "AUTO", 96, 454, hot == Hot::autoGain ? C::white : autoOn ? C::accent : C::textMuted, type::caps);
+    label (g, "AUTO", 96, 454, hot == Hot::autoGain ? C::white : (autoOn ? C::accent : C::textMuted), type::caps);
     light (g, 96.0f + kw::kit::measure ("AUTO", type::caps) + 6.0f, 448, 6, autoOn ? C::accent : C::ledOff);
 
     const auto mixPercent = mix->value();
@@ -476,12 +472,12 @@ void Face::paintBottomRow (juce::Graphics& g) const
 
     const auto clipOn = softClip->value() > 0.5f;
     drawIcon (g, Icon::softClip, { 313, 443.5f, 17, 17 }, colour (clipOn ? tabColour : C::iconOff));
-    label (g, "SOFT CLIP", 339, 454, hot == Hot::softClip ? C::white : clipOn ? tabColour : C::textMuted, type::caps);
+    label (g, "SOFT CLIP", 339, 454, hot == Hot::softClip ? C::white : (clipOn ? tabColour : C::textMuted), type::caps);
     light (g, 339.0f + kw::kit::measure ("SOFT CLIP", type::caps) + 9.0f, 448, 6, clipOn ? tabColour : C::ledOff);
 
     const auto bypassed = isBypassed();
     drawIcon (g, Icon::power, { 440, 443, 17, 17 }, colour (bypassed ? C::warn : C::iconOff));
-    label (g, "BYPASS", 466, 454, hot == Hot::bypass ? C::white : bypassed ? C::warn : C::textMuted, type::caps);
+    label (g, "BYPASS", 466, 454, hot == Hot::bypass ? C::white : (bypassed ? C::warn : C::textMuted), type::caps);
     light (g, 466.0f + kw::kit::measure ("BYPASS", type::caps) + 9.0f, 448, 6, bypassed ? C::warn : C::ledOff);
 }
 } // namespace knurl::ui

@@ -23,7 +23,7 @@ namespace
     // panels first, then the panels and the rest of the header in the order of their values.
     constexpr H kHeaderZones[] = { H::presetName, H::abCompare };
     constexpr H kInsetZones[] = { H::sidechain, H::attackTime, H::sustainTime, H::stereoMode, H::listen,
-                                  H::autoGain,  H::mix,        H::detectLow,   H::detectHigh };
+                                  H::autoGain, H::mix, H::detectLow, H::detectHigh };
     constexpr H kFirstPanelZone = H::bypassDot, kLastPanelZone = H::bypass;
 
     /** Rounded to the nearest step, halves away from zero. */
@@ -33,9 +33,15 @@ namespace
     const char* reportName (H h)
     {
         const std::pair<H, const char*> names[] = {
-            { H::attack, "attack" },         { H::sustain, "sustain" },         { H::mojo, "mojo" },
-            { H::gain, "gain" },             { H::autoGain, "gain" },           { H::mix, "mix" },
-            { H::detectLow, "detect_low" },  { H::detectHigh, "detect_high" }, { H::attackTime, "attack_time" },
+            { H::attack, "attack" },
+            { H::sustain, "sustain" },
+            { H::mojo, "mojo" },
+            { H::gain, "gain" },
+            { H::autoGain, "gain" },
+            { H::mix, "mix" },
+            { H::detectLow, "detect_low" },
+            { H::detectHigh, "detect_high" },
+            { H::attackTime, "attack_time" },
             { H::sustainTime, "sustain_time" },
         };
         for (const auto& [zone, name] : names)
@@ -70,7 +76,7 @@ Face::Hot Face::hotAt (juce::Point<float> p) const
 void Face::setHot (Hot h)
 {
     hot = h;
-    setMouseCursor (h == Hot::none     ? juce::MouseCursor::NormalCursor
+    setMouseCursor (h == Hot::none   ? juce::MouseCursor::NormalCursor
                     : isDragZone (h) ? juce::MouseCursor::UpDownResizeCursor
                                      : juce::MouseCursor::PointingHandCursor);
     repaint();
