@@ -132,39 +132,157 @@ void BandDecay::process (float* const* channels, int numChannels, int numSamples
 {
     if (channels == nullptr || channels[0] == nullptr || numChannels <= 0 || numSamples <= 0)
         return;
+    runOn<false> (channels, numChannels, numSamples, nullptr);
+}
 
-    float* const left = channels[0];
-    float* const right = numChannels > 1 ? channels[1] : nullptr;
-    const bool highPass = detectorHighPassHz > 0.0;
-
+template <bool beside>
+void BandDecay::runOn (float* const* channels, int numChannels, int numSamples, BandDecay* resting) noexcept
+{
     // One loop per channel count and detector, fixed at compile time. One channel
     // runs as both lanes of the output filter; only the first is kept.
+    float* const left = channels[0];
+    const bool stereo = numChannels > 1;
+    float* const right = stereo ? channels[1] : left;
+    const auto loop = [&] (auto stereoTag, auto highPassTag) noexcept {
+        constexpr bool s = decltype (stereoTag)::value, h = decltype (highPassTag)::value;
 #if KWCORE_WIDE_BUILD
-    if (kwcore::colour::wideBuildInUse())
-    {
-        if (right != nullptr)
-            highPass ? runWide<true, true> (left, right, numSamples) : runWide<true, false> (left, right, numSamples);
-        else
-            highPass ? runWide<false, true> (left, left, numSamples) : runWide<false, false> (left, left, numSamples);
-        return;
-    }
+        if (kwcore::colour::wideBuildInUse())
+        {
+            runWide<s, h, beside> (left, right, numSamples, resting);
+            return;
+        }
 #endif
-    if (right != nullptr)
-        highPass ? run<true, true> (left, right, numSamples) : run<true, false> (left, right, numSamples);
-    else
-        highPass ? run<false, true> (left, left, numSamples) : run<false, false> (left, left, numSamples);
+        run<s, h, beside> (left, right, numSamples, resting);
+    };
+    const auto withDetector = [&] (auto stereoTag) noexcept {
+        // A tightness unit at rest only ever runs beside the body unit.
+        if (beside || detectorHighPassHz > 0.0)
+            loop (stereoTag, std::true_type());
+        else if constexpr (! beside)
+            loop (stereoTag, std::false_type());
+    };
+    stereo ? withDetector (std::true_type()) : withDetector (std::false_type());
 }
 
-#if KWCORE_WIDE_BUILD
-template <bool stereo, bool highPass>
-KWCORE_WIDE_TARGET void BandDecay::runWide (float* const left, float* const right, int numSamples) noexcept
+void BandDecay::processPair (BandDecay& tightness, BandDecay& body, float* const* channels, int numChannels,
+                             int numSamples) noexcept
 {
-    run<stereo, highPass> (left, right, numSamples);
+    if (channels == nullptr || channels[0] == nullptr || numChannels <= 0 || numSamples <= 0)
+        return;
+    const bool tightnessRests = tightness.atRest();
+    if (tightnessRests && body.atRest())
+        followAtRest (tightness, body, channels, numChannels, numSamples);
+    else if (tightnessRests)
+    {
+        // The tightness unit passes the block unchanged, so both units hear the same
+        // input; its state is set before the body unit overwrites that input.
+        tightness.restAfter (channels[0], channels[numChannels > 1 ? 1 : 0], numChannels > 1, numSamples);
+        body.runOn<true> (channels, numChannels, numSamples, &tightness);
+    }
+    else
+    {
+        // The body unit at rest after the tightness unit at work hears the latter's
+        // output, which is only known a chunk late: beside it, it measured no faster.
+        tightness.process (channels, numChannels, numSamples);
+        body.process (channels, numChannels, numSamples);
+    }
+}
+
+#if KWCORE_WIDE_BUILD
+template <bool stereo, bool highPass, bool beside>
+KWCORE_WIDE_TARGET void BandDecay::runWide (float* const left, float* const right, int numSamples, BandDecay* resting) noexcept
+{
+    run<stereo, highPass, beside> (left, right, numSamples, resting);
 }
 #endif
 
-template <bool stereo, bool highPass>
-void BandDecay::run (float* const left, float* const right, int numSamples) noexcept
+/** The detector of a tightness unit at rest, one sample at a time, for the body
+    unit's loop: the same sums in the same order as its own loop, so every value is
+    the same to the bit. It is a local of that loop, so that its state can stay in
+    registers. */
+template <bool stereo>
+struct BandDecay::Follower
+{
+    explicit Follower (const BandDecay* unit) noexcept
+        : lp (unit->detectorLowPass),
+          u1 (unit->detectorHistory[0][0]),
+          u2 (unit->detectorHistory[0][1]),
+          p1 (unit->detectorHistory[1][0]),
+          p2 (unit->detectorHistory[1][1]),
+          q1 (unit->detectorHistory[2][0]),
+          q2 (unit->detectorHistory[2][1]),
+          ref (unit->reference),
+          follow { unit->bandLevel, unit->inputPeak },
+          since { (double) (unit->holdSamples - unit->bandHold), (double) (unit->holdSamples - unit->inputHold) },
+          referenceFall (unit->referenceDecay),
+          holdLength (splat ((double) unit->holdSamples)),
+          fall (splat (unit->envelopeDecay))
+    {
+    }
+
+    /** One sample of each channel (x1 only read in stereo), as run's detector hears it. */
+    void step (double x0, double x1) noexcept
+    {
+        double mono = x0, broadband = std::abs (x0);
+        if constexpr (stereo)
+        {
+            broadband = std::max (std::abs (x0), std::abs (x1));
+            mono = (x0 + x1) / 2.0;
+        }
+        const double p = lp.b0 * mono + lp.b1 * u1 + lp.b2 * u2 - lp.a1 * p1 - lp.a2 * p2;
+        const double q = lp.b0 * p + lp.b1 * p1 + lp.b2 * p2 - lp.a1 * q1 - lp.a2 * q2;
+        u2 = u1;
+        u1 = mono;
+        p2 = p1;
+        p1 = p;
+        q2 = q1;
+        q1 = q;
+
+        const Double2 one = splat (1.0);
+        const Double2 hitFloor { -std::numeric_limits<double>::infinity(), 0.001 }, hitJump { 1.41, 2.0 };
+        const Double2 v { std::abs (q), broadband };
+        const Double2 factor = choose (atLeast (since, holdLength), fall, one);
+        const Mask rises = atLeast (v, follow);
+        const Mask hits = greater (v, maxOf (hitJump * follow, hitFloor));
+        follow = choose (rises, v, follow * factor);
+        since = dropWhere (rises, since + one);
+        ref = std::max (ref * referenceFall, follow[0]);
+        if (any (hits))
+            ref = follow[0];
+    }
+
+    void store (BandDecay* unit) const noexcept
+    {
+        unit->detectorHistory[0][0] = u1;
+        unit->detectorHistory[0][1] = u2;
+        unit->detectorHistory[1][0] = p1;
+        unit->detectorHistory[1][1] = p2;
+        unit->detectorHistory[2][0] = q1;
+        unit->detectorHistory[2][1] = q2;
+        unit->bandLevel = follow[0];
+        unit->inputPeak = follow[1];
+        unit->bandHold = (int) std::max ((double) unit->holdSamples - since[0], 0.0);
+        unit->inputHold = (int) std::max ((double) unit->holdSamples - since[1], 0.0);
+        unit->reference = ref;
+    }
+
+    const Biquad lp;
+    double u1, u2, p1, p2, q1, q2, ref;
+    Double2 follow, since;
+    const double referenceFall;
+    const Double2 holdLength, fall;
+};
+
+/** No unit beside: nothing to follow. */
+struct BandDecay::NoFollower
+{
+    explicit NoFollower (const BandDecay*) noexcept {}
+    void step (double, double) noexcept {}
+    void store (BandDecay*) const noexcept {}
+};
+
+template <bool stereo, bool highPass, bool beside>
+void BandDecay::run (float* const left, float* const right, int numSamples, BandDecay* resting) noexcept
 {
     // Hot state lives in locals for the call, so that it can stay in registers.
     const Biquad lp = detectorLowPass, hp = detectorHighPass;
@@ -408,6 +526,21 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         }
     };
 
+    // A tightness unit at rest before this one hears the same input: its detector
+    // runs alongside this one's, one chunk at a time, before this unit's output
+    // filter overwrites the chunk.
+    using Rest = std::conditional_t<beside, Follower<stereo>, NoFollower>;
+    Rest rest (resting);
+    const auto detectBeside = [&] (float* l, float* r, int count, auto keep, auto&& alongside) noexcept {
+        const int steps = detect (l, r, count, keep, [&] (int k) noexcept {
+            alongside (k);
+            rest.step (l[k], r[k]);
+        });
+        for (int k = steps; k < count; ++k)
+            rest.step (l[k], r[k]);
+        return steps;
+    };
+
     // A chunk whose targets are ready waits with its gain and filter for the next
     // chunk's detector pass: the gain's sample-to-sample chain then overlaps with
     // the detectors' work instead of running on its own.
@@ -425,7 +558,7 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         if (waiting > 0)
         {
             beginGain();
-            const int alongside = detect (l, r, count, std::true_type(), [&] (int k) noexcept {
+            const int alongside = detectBeside (l, r, count, std::true_type(), [&] (int k) noexcept {
                 if (k < waiting)
                     moveGain (k, targets[k]);
             });
@@ -444,13 +577,13 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         if (idle)
         {
             if (! detected)
-                detect (l, r, count, std::false_type(), [] (int) noexcept {});
+                detectBeside (l, r, count, std::false_type(), [] (int) noexcept {});
             passThrough (l, r, 0, count);
             target = 0.0;
             continue;
         }
         if (! detected)
-            detect (l, r, count, std::true_type(), [] (int) noexcept {});
+            detectBeside (l, r, count, std::true_type(), [] (int) noexcept {});
 
         // 2. Targets, two at a time: the decay below the reference in dB stands
         //    alone for every sample (outside the guards the ratio is 1, whose
@@ -544,6 +677,7 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
             moveGain (k, targets[k]);
         filterChunk (waitingLeft, waitingRight, waiting);
     }
+    rest.store (resting);
 
     detectorHistory[0][0] = u1;
     detectorHistory[0][1] = u2;
