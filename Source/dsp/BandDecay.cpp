@@ -1,4 +1,5 @@
 #include "BandDecay.h"
+#include "BandDecaySideBySide.h"
 #include "LaneMasks.h"
 
 #include "kwcore/colour/LaneMath.h"
@@ -175,7 +176,8 @@ void BandDecay::processPair (BandDecay& tightness, BandDecay& body, float* const
     else if (tightnessRests)
     {
         // The tightness unit passes the block unchanged, so both units hear the same
-        // input; its state is set before the body unit overwrites that input.
+        // input and their detectors run side by side; its output filter's state is
+        // set before the body unit overwrites that input.
         tightness.restAfter (channels[0], channels[numChannels > 1 ? 1 : 0], numChannels > 1, numSamples);
         body.runOn<true> (channels, numChannels, numSamples, &tightness);
     }
@@ -195,91 +197,6 @@ KWCORE_WIDE_TARGET void BandDecay::runWide (float* const left, float* const righ
     run<stereo, highPass, beside> (left, right, numSamples, resting);
 }
 #endif
-
-/** The detector of a tightness unit at rest, one sample at a time, for the body
-    unit's loop: the same sums in the same order as its own loop, so every value is
-    the same to the bit. It is a local of that loop, so that its state can stay in
-    registers. */
-template <bool stereo>
-struct BandDecay::Follower
-{
-    explicit Follower (const BandDecay* unit) noexcept
-        : lp (unit->detectorLowPass),
-          u1 (unit->detectorHistory[0][0]),
-          u2 (unit->detectorHistory[0][1]),
-          p1 (unit->detectorHistory[1][0]),
-          p2 (unit->detectorHistory[1][1]),
-          q1 (unit->detectorHistory[2][0]),
-          q2 (unit->detectorHistory[2][1]),
-          ref (unit->reference),
-          follow { unit->bandLevel, unit->inputPeak },
-          since { (double) (unit->holdSamples - unit->bandHold), (double) (unit->holdSamples - unit->inputHold) },
-          referenceFall (unit->referenceDecay),
-          holdLength (splat ((double) unit->holdSamples)),
-          fall (splat (unit->envelopeDecay))
-    {
-    }
-
-    /** One sample of each channel (x1 only read in stereo), as run's detector hears it. */
-    void step (double x0, double x1) noexcept
-    {
-        double mono = x0, broadband = std::abs (x0);
-        if constexpr (stereo)
-        {
-            broadband = std::max (std::abs (x0), std::abs (x1));
-            mono = (x0 + x1) / 2.0;
-        }
-        const double p = lp.b0 * mono + lp.b1 * u1 + lp.b2 * u2 - lp.a1 * p1 - lp.a2 * p2;
-        const double q = lp.b0 * p + lp.b1 * p1 + lp.b2 * p2 - lp.a1 * q1 - lp.a2 * q2;
-        u2 = u1;
-        u1 = mono;
-        p2 = p1;
-        p1 = p;
-        q2 = q1;
-        q1 = q;
-
-        const Double2 one = splat (1.0);
-        const Double2 hitFloor { -std::numeric_limits<double>::infinity(), 0.001 }, hitJump { 1.41, 2.0 };
-        const Double2 v { std::abs (q), broadband };
-        const Double2 factor = choose (atLeast (since, holdLength), fall, one);
-        const Mask rises = atLeast (v, follow);
-        const Mask hits = greater (v, maxOf (hitJump * follow, hitFloor));
-        follow = choose (rises, v, follow * factor);
-        since = dropWhere (rises, since + one);
-        ref = std::max (ref * referenceFall, follow[0]);
-        if (any (hits))
-            ref = follow[0];
-    }
-
-    void store (BandDecay* unit) const noexcept
-    {
-        unit->detectorHistory[0][0] = u1;
-        unit->detectorHistory[0][1] = u2;
-        unit->detectorHistory[1][0] = p1;
-        unit->detectorHistory[1][1] = p2;
-        unit->detectorHistory[2][0] = q1;
-        unit->detectorHistory[2][1] = q2;
-        unit->bandLevel = follow[0];
-        unit->inputPeak = follow[1];
-        unit->bandHold = (int) std::max ((double) unit->holdSamples - since[0], 0.0);
-        unit->inputHold = (int) std::max ((double) unit->holdSamples - since[1], 0.0);
-        unit->reference = ref;
-    }
-
-    const Biquad lp;
-    double u1, u2, p1, p2, q1, q2, ref;
-    Double2 follow, since;
-    const double referenceFall;
-    const Double2 holdLength, fall;
-};
-
-/** No unit beside: nothing to follow. */
-struct BandDecay::NoFollower
-{
-    explicit NoFollower (const BandDecay*) noexcept {}
-    void step (double, double) noexcept {}
-    void store (BandDecay*) const noexcept {}
-};
 
 template <bool stereo, bool highPass, bool beside>
 void BandDecay::run (float* const left, float* const right, int numSamples, BandDecay* resting) noexcept
@@ -526,19 +443,31 @@ void BandDecay::run (float* const left, float* const right, int numSamples, Band
         }
     };
 
-    // A tightness unit at rest before this one hears the same input: its detector
-    // runs alongside this one's, one chunk at a time, before this unit's output
-    // filter overwrites the chunk.
-    using Rest = std::conditional_t<beside, Follower<stereo>, NoFollower>;
-    Rest rest (resting);
+    // A tightness unit at rest before this one hears the same input: the two
+    // detectors then run side by side, and this one's levels come from lane 1.
+    auto sideBySide = [&]() noexcept {
+        if constexpr (beside)
+            return SideBySide<stereo> (*resting, *this);
+        else
+            return nullptr;
+    }();
     const auto detectBeside = [&] (float* l, float* r, int count, auto keep, auto&& alongside) noexcept {
-        const int steps = detect (l, r, count, keep, [&] (int k) noexcept {
-            alongside (k);
-            rest.step (l[k], r[k]);
-        });
-        for (int k = steps; k < count; ++k)
-            rest.step (l[k], r[k]);
-        return steps;
+        if constexpr (beside)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                sideBySide.step (l[i], r[i]);
+                if constexpr (decltype (keep)::value)
+                {
+                    levels[i] = sideBySide.band[1];
+                    references[i] = sideBySide.ref[1];
+                }
+                alongside (i);
+            }
+            return count;
+        }
+        else
+            return detect (l, r, count, keep, alongside);
     };
 
     // A chunk whose targets are ready waits with its gain and filter for the next
@@ -677,21 +606,24 @@ void BandDecay::run (float* const left, float* const right, int numSamples, Band
             moveGain (k, targets[k]);
         filterChunk (waitingLeft, waitingRight, waiting);
     }
-    rest.store (resting);
-
-    detectorHistory[0][0] = u1;
-    detectorHistory[0][1] = u2;
-    detectorHistory[1][0] = p1;
-    detectorHistory[1][1] = p2;
-    detectorHistory[2][0] = q1;
-    detectorHistory[2][1] = q2;
-    detectorHistory[3][0] = h1;
-    detectorHistory[3][1] = h2;
-    bandLevel = follow[0];
-    inputPeak = follow[1];
-    bandHold = (int) std::max ((double) holdSamples - since[0], 0.0);
-    inputHold = (int) std::max ((double) holdSamples - since[1], 0.0);
-    reference = ref;
+    if constexpr (beside)
+        sideBySide.store (*resting, *this);
+    else
+    {
+        detectorHistory[0][0] = u1;
+        detectorHistory[0][1] = u2;
+        detectorHistory[1][0] = p1;
+        detectorHistory[1][1] = p2;
+        detectorHistory[2][0] = q1;
+        detectorHistory[2][1] = q2;
+        detectorHistory[3][0] = h1;
+        detectorHistory[3][1] = h2;
+        bandLevel = follow[0];
+        inputPeak = follow[1];
+        bandHold = (int) std::max ((double) holdSamples - since[0], 0.0);
+        inputHold = (int) std::max ((double) holdSamples - since[1], 0.0);
+        reference = ref;
+    }
     smoothedAmount = sa;
     smoothedOffsetDb = so;
     targetDb = target;

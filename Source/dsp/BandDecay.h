@@ -62,8 +62,8 @@ public:
 
     /** Both units on one block, exactly as process on the tightness unit and then
         on the body unit: the same audio and the same state to the bit. A tightness
-        unit at rest has its detector run inside the body unit's loop, so that their
-        sample-to-sample chains overlap. */
+        unit at rest hears the same input as the body unit: its detector then runs
+        side by side with the body unit's, in the body unit's loop. */
     static void processPair (BandDecay& tightness, BandDecay& body, float* const* channels, int numChannels,
                              int numSamples) noexcept;
 
@@ -86,10 +86,9 @@ private:
     };
 
     template <bool stereo>
-    struct Follower;
-    struct NoFollower;
+    struct SideBySide;
 
-    /** beside: with the detector of a tightness unit at rest (resting) in this body unit's loop. */
+    /** beside: the detector of a tightness unit at rest (resting) runs side by side with this body unit's. */
     template <bool beside>
     void runOn (float* const* channels, int numChannels, int numSamples, BandDecay* resting) noexcept;
     template <bool stereo, bool highPass, bool beside>
