@@ -88,4 +88,40 @@ void bandDecayStereo (benchmark::State& state)
     setFramesCounter (state);
 }
 BENCHMARK (bandDecayStereo)->ArgNames ({ "body", "active" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->ComputeStatistics ("min", quickest);
+
+// Both units as the processor runs them on the Kick (tab 0) or the Snare tab (tab 1) at
+// Mojo 100: one at work, the other at rest; in one pass, or one after the other (apart).
+void bandDecayPairStereo (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const bool snare = state.range (0) != 0, apart = state.range (1) != 0;
+    knurl::dsp::BandDecay tightness, body;
+    tightness.amount = snare ? 0.0 : 1.0;
+    body.amount = snare ? -0.6 : 0.0;
+    body.offsetDb = snare ? 3.0 : 0.0;
+    tightness.prepare (sampleRate, knurl::dsp::BandDecay::Role::tightness);
+    body.prepare (sampleRate, knurl::dsp::BandDecay::Role::body);
+    const auto sourceL = drumSecond (3), sourceR = drumSecond (4);
+    std::vector<float> left (blockSize), right (blockSize);
+    size_t pos = 0;
+
+    for (auto _ : state)
+    {
+        std::copy_n (sourceL.begin() + (long) pos, blockSize, left.begin());
+        std::copy_n (sourceR.begin() + (long) pos, blockSize, right.begin());
+        pos = (pos + blockSize) % (sourceL.size() - blockSize);
+        float* channels[] { left.data(), right.data() };
+        if (apart)
+        {
+            tightness.process (channels, 2, blockSize);
+            body.process (channels, 2, blockSize);
+        }
+        else
+            knurl::dsp::BandDecay::processPair (tightness, body, channels, 2, blockSize);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    setFramesCounter (state);
+}
+BENCHMARK (bandDecayPairStereo)->ArgNames ({ "tab", "apart" })->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ComputeStatistics ("min", quickest);
 } // namespace

@@ -384,14 +384,8 @@ void SignalChain::runStereoModes (float* const* channels, int n, int numSamples,
 void SignalChain::runMojo (float* const* channels, int n, int numSamples, const ChainSettings& settings)
 {
     setMojoInputs (settings);
-    // Two units at rest pass the audio unchanged: their detectors run side by side.
-    if (tightness.atRest() && body.atRest())
-        knurl::dsp::BandDecay::followAtRest (tightness, body, channels, n, numSamples);
-    else
-    {
-        tightness.process (channels, n, numSamples);
-        body.process (channels, n, numSamples);
-    }
+    // A unit at rest passes the audio unchanged: its detector runs beside the other unit's.
+    knurl::dsp::BandDecay::processPair (tightness, body, channels, n, numSamples);
 
     // The shelf follows its smoother on a 32-sample grid counted from preparation, not
     // from each block's start, so that every host block size gives the same designs.

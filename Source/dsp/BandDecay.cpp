@@ -1,4 +1,5 @@
 #include "BandDecay.h"
+#include "BandDecaySideBySide.h"
 #include "LaneMasks.h"
 
 #include "kwcore/colour/LaneMath.h"
@@ -132,39 +133,73 @@ void BandDecay::process (float* const* channels, int numChannels, int numSamples
 {
     if (channels == nullptr || channels[0] == nullptr || numChannels <= 0 || numSamples <= 0)
         return;
+    runOn<false> (channels, numChannels, numSamples, nullptr);
+}
 
-    float* const left = channels[0];
-    float* const right = numChannels > 1 ? channels[1] : nullptr;
-    const bool highPass = detectorHighPassHz > 0.0;
-
+template <bool beside>
+void BandDecay::runOn (float* const* channels, int numChannels, int numSamples, BandDecay* resting) noexcept
+{
     // One loop per channel count and detector, fixed at compile time. One channel
     // runs as both lanes of the output filter; only the first is kept.
+    float* const left = channels[0];
+    const bool stereo = numChannels > 1;
+    float* const right = stereo ? channels[1] : left;
+    const auto loop = [&] (auto stereoTag, auto highPassTag) noexcept {
+        constexpr bool s = decltype (stereoTag)::value, h = decltype (highPassTag)::value;
 #if KWCORE_WIDE_BUILD
-    if (kwcore::colour::wideBuildInUse())
-    {
-        if (right != nullptr)
-            highPass ? runWide<true, true> (left, right, numSamples) : runWide<true, false> (left, right, numSamples);
-        else
-            highPass ? runWide<false, true> (left, left, numSamples) : runWide<false, false> (left, left, numSamples);
-        return;
-    }
+        if (kwcore::colour::wideBuildInUse())
+        {
+            runWide<s, h, beside> (left, right, numSamples, resting);
+            return;
+        }
 #endif
-    if (right != nullptr)
-        highPass ? run<true, true> (left, right, numSamples) : run<true, false> (left, right, numSamples);
-    else
-        highPass ? run<false, true> (left, left, numSamples) : run<false, false> (left, left, numSamples);
+        run<s, h, beside> (left, right, numSamples, resting);
+    };
+    const auto withDetector = [&] (auto stereoTag) noexcept {
+        // A tightness unit at rest only ever runs beside the body unit.
+        if (beside || detectorHighPassHz > 0.0)
+            loop (stereoTag, std::true_type());
+        else if constexpr (! beside)
+            loop (stereoTag, std::false_type());
+    };
+    stereo ? withDetector (std::true_type()) : withDetector (std::false_type());
 }
 
-#if KWCORE_WIDE_BUILD
-template <bool stereo, bool highPass>
-KWCORE_WIDE_TARGET void BandDecay::runWide (float* const left, float* const right, int numSamples) noexcept
+void BandDecay::processPair (BandDecay& tightness, BandDecay& body, float* const* channels, int numChannels,
+                             int numSamples) noexcept
 {
-    run<stereo, highPass> (left, right, numSamples);
+    if (channels == nullptr || channels[0] == nullptr || numChannels <= 0 || numSamples <= 0)
+        return;
+    const bool tightnessRests = tightness.atRest();
+    if (tightnessRests && body.atRest())
+        followAtRest (tightness, body, channels, numChannels, numSamples);
+    else if (tightnessRests)
+    {
+        // The tightness unit passes the block unchanged, so both units hear the same
+        // input and their detectors run side by side; its output filter's state is
+        // set before the body unit overwrites that input.
+        tightness.restAfter (channels[0], channels[numChannels > 1 ? 1 : 0], numChannels > 1, numSamples);
+        body.runOn<true> (channels, numChannels, numSamples, &tightness);
+    }
+    else
+    {
+        // The body unit at rest after the tightness unit at work hears the latter's
+        // output, which is only known a chunk late: beside it, it measured no faster.
+        tightness.process (channels, numChannels, numSamples);
+        body.process (channels, numChannels, numSamples);
+    }
+}
+
+#if KWCORE_WIDE_BUILD
+template <bool stereo, bool highPass, bool beside>
+KWCORE_WIDE_TARGET void BandDecay::runWide (float* const left, float* const right, int numSamples, BandDecay* resting) noexcept
+{
+    run<stereo, highPass, beside> (left, right, numSamples, resting);
 }
 #endif
 
-template <bool stereo, bool highPass>
-void BandDecay::run (float* const left, float* const right, int numSamples) noexcept
+template <bool stereo, bool highPass, bool beside>
+void BandDecay::run (float* const left, float* const right, int numSamples, BandDecay* resting) noexcept
 {
     // Hot state lives in locals for the call, so that it can stay in registers.
     const Biquad lp = detectorLowPass, hp = detectorHighPass;
@@ -408,6 +443,33 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         }
     };
 
+    // A tightness unit at rest before this one hears the same input: the two
+    // detectors then run side by side, and this one's levels come from lane 1.
+    auto sideBySide = [&]() noexcept {
+        if constexpr (beside)
+            return SideBySide<stereo> (*resting, *this);
+        else
+            return nullptr;
+    }();
+    const auto detectBeside = [&] (float* l, float* r, int count, auto keep, auto&& alongside) noexcept {
+        if constexpr (beside)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                sideBySide.step (l[i], r[i]);
+                if constexpr (decltype (keep)::value)
+                {
+                    levels[i] = sideBySide.band[1];
+                    references[i] = sideBySide.ref[1];
+                }
+                alongside (i);
+            }
+            return count;
+        }
+        else
+            return detect (l, r, count, keep, alongside);
+    };
+
     // A chunk whose targets are ready waits with its gain and filter for the next
     // chunk's detector pass: the gain's sample-to-sample chain then overlaps with
     // the detectors' work instead of running on its own.
@@ -425,7 +487,7 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         if (waiting > 0)
         {
             beginGain();
-            const int alongside = detect (l, r, count, std::true_type(), [&] (int k) noexcept {
+            const int alongside = detectBeside (l, r, count, std::true_type(), [&] (int k) noexcept {
                 if (k < waiting)
                     moveGain (k, targets[k]);
             });
@@ -444,13 +506,13 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
         if (idle)
         {
             if (! detected)
-                detect (l, r, count, std::false_type(), [] (int) noexcept {});
+                detectBeside (l, r, count, std::false_type(), [] (int) noexcept {});
             passThrough (l, r, 0, count);
             target = 0.0;
             continue;
         }
         if (! detected)
-            detect (l, r, count, std::true_type(), [] (int) noexcept {});
+            detectBeside (l, r, count, std::true_type(), [] (int) noexcept {});
 
         // 2. Targets, two at a time: the decay below the reference in dB stands
         //    alone for every sample (outside the guards the ratio is 1, whose
@@ -544,20 +606,24 @@ void BandDecay::run (float* const left, float* const right, int numSamples) noex
             moveGain (k, targets[k]);
         filterChunk (waitingLeft, waitingRight, waiting);
     }
-
-    detectorHistory[0][0] = u1;
-    detectorHistory[0][1] = u2;
-    detectorHistory[1][0] = p1;
-    detectorHistory[1][1] = p2;
-    detectorHistory[2][0] = q1;
-    detectorHistory[2][1] = q2;
-    detectorHistory[3][0] = h1;
-    detectorHistory[3][1] = h2;
-    bandLevel = follow[0];
-    inputPeak = follow[1];
-    bandHold = (int) std::max ((double) holdSamples - since[0], 0.0);
-    inputHold = (int) std::max ((double) holdSamples - since[1], 0.0);
-    reference = ref;
+    if constexpr (beside)
+        sideBySide.store (*resting, *this);
+    else
+    {
+        detectorHistory[0][0] = u1;
+        detectorHistory[0][1] = u2;
+        detectorHistory[1][0] = p1;
+        detectorHistory[1][1] = p2;
+        detectorHistory[2][0] = q1;
+        detectorHistory[2][1] = q2;
+        detectorHistory[3][0] = h1;
+        detectorHistory[3][1] = h2;
+        bandLevel = follow[0];
+        inputPeak = follow[1];
+        bandHold = (int) std::max ((double) holdSamples - since[0], 0.0);
+        inputHold = (int) std::max ((double) holdSamples - since[1], 0.0);
+        reference = ref;
+    }
     smoothedAmount = sa;
     smoothedOffsetDb = so;
     targetDb = target;

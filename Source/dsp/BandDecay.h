@@ -60,6 +60,13 @@ public:
     static void followAtRest (BandDecay& tightness, BandDecay& body, const float* const* channels, int numChannels,
                               int numSamples) noexcept;
 
+    /** Both units on one block, exactly as process on the tightness unit and then
+        on the body unit: the same audio and the same state to the bit. A tightness
+        unit at rest hears the same input as the body unit: its detector then runs
+        side by side with the body unit's, in the body unit's loop. */
+    static void processPair (BandDecay& tightness, BandDecay& body, float* const* channels, int numChannels,
+                             int numSamples) noexcept;
+
     // Read-only views of the running state.
     double currentGainDb() const noexcept { return gainDb; }
     double designedGainDb() const noexcept { return appliedDb; }
@@ -78,8 +85,14 @@ private:
         Double2 b0 { 1.0, 1.0 }, b1 {}, b2 {}, a1 {}, a2 {};
     };
 
-    template <bool stereo, bool highPass>
-    void run (float* left, float* right, int numSamples) noexcept;
+    template <bool stereo>
+    struct SideBySide;
+
+    /** beside: the detector of a tightness unit at rest (resting) runs side by side with this body unit's. */
+    template <bool beside>
+    void runOn (float* const* channels, int numChannels, int numSamples, BandDecay* resting) noexcept;
+    template <bool stereo, bool highPass, bool beside>
+    void run (float* left, float* right, int numSamples, BandDecay* resting) noexcept;
     template <bool stereo>
     static void followPair (BandDecay& tightness, BandDecay& body, const float* left, const float* right, int numSamples) noexcept;
 #if KWCORE_WIDE_BUILD
@@ -90,8 +103,8 @@ private:
     /** After a block at rest: the output filter's state is the block's last two inputs. */
     void restAfter (const float* left, const float* right, bool stereo, int numSamples) noexcept;
 #if KWCORE_WIDE_BUILD
-    template <bool stereo, bool highPass>
-    KWCORE_WIDE_TARGET void runWide (float* left, float* right, int numSamples) noexcept;
+    template <bool stereo, bool highPass, bool beside>
+    KWCORE_WIDE_TARGET void runWide (float* left, float* right, int numSamples, BandDecay* resting) noexcept;
 #endif
 
     /** The output filter's coefficients for a gain in dB. */

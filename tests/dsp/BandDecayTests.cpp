@@ -767,3 +767,66 @@ TEST (BandDecay, UnitsAtRestFollowSideBySideExactlyAsOneAfterTheOther)
         }
     }
 }
+
+// The processor runs the pair through processPair, which runs a tightness unit at rest
+// inside the body unit's loop. Through a tour of the tabs (each unit at work, at rest,
+// still ringing out) the audio and every unit's state must match running the two
+// units one after the other, to the bit, at odd block sizes and on one channel too.
+TEST (BandDecay, PairRendersExactlyAsOneUnitAfterTheOther)
+{
+    FlushToZero flushToZero;
+    const Stereo drums = decaymaterial::drums (rate, 4.0);
+    struct Phase
+    {
+        const char* what;
+        Mojo mojo;
+        double seconds;
+    };
+    // Snare first, so that the tightness unit has followed the audio at rest from
+    // the body unit's loop before it goes to work on it; the Bus tab is Mojo 50.
+    const Phase tour[] { { "snare body", { "Snare", 100.0 }, 0.7 }, { "snare thin", { "Snare", 10.0 }, 0.5 }, { "kick tight", { "Kick", 90.0 }, 0.6 }, { "snare again", { "Snare", 80.0 }, 0.1 }, { "at rest", { "Kick", 50.0 }, 0.6 }, { "kick ring", { "Kick", 0.0 }, 0.5 }, { "snare at once", { "Snare", 60.0 }, 1.0 } };
+    for (int channels : { 2, 1 })
+        for (int block : { 512, 7, 1, 300 })
+        {
+            SCOPED_TRACE (testing::Message() << channels << " channel(s), block " << block);
+            BandDecay paired[2] { makeUnit (Role::tightness, 0.0, 0.0), makeUnit (Role::body, 0.0, 0.0) };
+            BandDecay apart[2] { makeUnit (Role::tightness, 0.0, 0.0), makeUnit (Role::body, 0.0, 0.0) };
+            Stereo out[2] { drums, drums };
+            size_t pos = 0;
+            for (const Phase& phase : tour)
+            {
+                SCOPED_TRACE (phase.what);
+                for (BandDecay* units : { paired, apart })
+                {
+                    const bool kick = ! phase.mojo.body();
+                    units[0].amount = kick ? phase.mojo.amount() : 0.0;
+                    units[1].amount = kick ? 0.0 : phase.mojo.amount();
+                    units[1].offsetDb = kick ? 0.0 : phase.mojo.offsetDb();
+                }
+                const size_t end = std::min (drums.left.size(), pos + (size_t) (phase.seconds * rate));
+                for (; pos < end; pos += (size_t) block)
+                {
+                    const int n = (int) std::min<size_t> ((size_t) block, end - pos);
+                    float* io[2][2] { { out[0].left.data() + pos, out[0].right.data() + pos },
+                                      { out[1].left.data() + pos, out[1].right.data() + pos } };
+                    BandDecay::processPair (paired[0], paired[1], io[0], channels, n);
+                    apart[0].process (io[1], channels, n);
+                    apart[1].process (io[1], channels, n);
+                }
+                pos = end;
+                for (int unit : { 0, 1 })
+                {
+                    EXPECT_EQ (paired[unit].currentBandLevel(), apart[unit].currentBandLevel()) << "unit " << unit;
+                    EXPECT_EQ (paired[unit].currentReference(), apart[unit].currentReference()) << "unit " << unit;
+                    EXPECT_EQ (paired[unit].currentGainDb(), apart[unit].currentGainDb()) << "unit " << unit;
+                    EXPECT_EQ (paired[unit].designedGainDb(), apart[unit].designedGainDb()) << "unit " << unit;
+                    EXPECT_EQ (paired[unit].currentTargetDb(), apart[unit].currentTargetDb()) << "unit " << unit;
+                }
+            }
+            EXPECT_EQ (out[0].left, out[1].left);
+            EXPECT_EQ (out[0].right, out[1].right);
+            EXPECT_NE (out[0].left, drums.left);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+}
