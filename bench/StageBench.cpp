@@ -1,3 +1,4 @@
+// The chain's stages on their own: the soft clipper and the band-decay units.
 #include "Source/dsp/BandDecay.h"
 #include "kwcore/colour/SoftClip.h"
 
