@@ -38,13 +38,12 @@ void setFramesCounter (benchmark::State& state)
                                                             | benchmark::Counter::kInvert);
 }
 
-void softClipStereo (benchmark::State& state)
+// Plays a drum second per channel (seeds seed and seed + 1) through process, one block
+// in place at a time, looping, and reports the cost per frame.
+template <typename Process>
+void playBlocks (benchmark::State& state, unsigned seed, Process&& process)
 {
-    juce::ScopedNoDenormals noDenormals; // as the processor runs it
-    kwcore::colour::SoftClip clip;
-    clip.build (0.22);
-    clip.reset();
-    const auto sourceL = drumSecond (1), sourceR = drumSecond (2);
+    const auto sourceL = drumSecond (seed), sourceR = drumSecond (seed + 1);
     std::vector<float> left (blockSize), right (blockSize);
     size_t pos = 0;
 
@@ -54,11 +53,20 @@ void softClipStereo (benchmark::State& state)
         std::copy_n (sourceR.begin() + (long) pos, blockSize, right.begin());
         pos = (pos + blockSize) % (sourceL.size() - blockSize);
         float* channels[] { left.data(), right.data() };
-        clip.process (channels, 2, blockSize);
+        process (channels);
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
     }
     setFramesCounter (state);
+}
+
+void softClipStereo (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals; // as the processor runs it
+    kwcore::colour::SoftClip clip;
+    clip.build (0.22);
+    clip.reset();
+    playBlocks (state, 1, [&] (float* const* channels) { clip.process (channels, 2, blockSize); });
 }
 BENCHMARK (softClipStereo)->ComputeStatistics ("min", quickest);
 
@@ -72,21 +80,7 @@ void bandDecayStereo (benchmark::State& state)
     unit.amount = active ? (body ? -0.6 : 1.0) : 0.0;
     unit.offsetDb = active && body ? 3.0 : 0.0;
     unit.prepare (sampleRate, body ? knurl::dsp::BandDecay::Role::body : knurl::dsp::BandDecay::Role::tightness);
-    const auto sourceL = drumSecond (3), sourceR = drumSecond (4);
-    std::vector<float> left (blockSize), right (blockSize);
-    size_t pos = 0;
-
-    for (auto _ : state)
-    {
-        std::copy_n (sourceL.begin() + (long) pos, blockSize, left.begin());
-        std::copy_n (sourceR.begin() + (long) pos, blockSize, right.begin());
-        pos = (pos + blockSize) % (sourceL.size() - blockSize);
-        float* channels[] { left.data(), right.data() };
-        unit.process (channels, 2, blockSize);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-    }
-    setFramesCounter (state);
+    playBlocks (state, 3, [&] (float* const* channels) { unit.process (channels, 2, blockSize); });
 }
 BENCHMARK (bandDecayStereo)->ArgNames ({ "body", "active" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->ComputeStatistics ("min", quickest);
 
@@ -102,16 +96,7 @@ void bandDecayPairStereo (benchmark::State& state)
     body.offsetDb = snare ? 3.0 : 0.0;
     tightness.prepare (sampleRate, knurl::dsp::BandDecay::Role::tightness);
     body.prepare (sampleRate, knurl::dsp::BandDecay::Role::body);
-    const auto sourceL = drumSecond (3), sourceR = drumSecond (4);
-    std::vector<float> left (blockSize), right (blockSize);
-    size_t pos = 0;
-
-    for (auto _ : state)
-    {
-        std::copy_n (sourceL.begin() + (long) pos, blockSize, left.begin());
-        std::copy_n (sourceR.begin() + (long) pos, blockSize, right.begin());
-        pos = (pos + blockSize) % (sourceL.size() - blockSize);
-        float* channels[] { left.data(), right.data() };
+    playBlocks (state, 3, [&] (float* const* channels) {
         if (apart)
         {
             tightness.process (channels, 2, blockSize);
@@ -119,10 +104,7 @@ void bandDecayPairStereo (benchmark::State& state)
         }
         else
             knurl::dsp::BandDecay::processPair (tightness, body, channels, 2, blockSize);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-    }
-    setFramesCounter (state);
+    });
 }
 BENCHMARK (bandDecayPairStereo)->ArgNames ({ "tab", "apart" })->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ComputeStatistics ("min", quickest);
 } // namespace

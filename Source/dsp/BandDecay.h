@@ -52,18 +52,11 @@ public:
         its detector has work to do. */
     bool atRest() const noexcept;
 
-    /** Both units at rest, run as the processor runs them, one after the other on
-        the same channels: since the first passes the audio unchanged, both
-        detectors hear the same audio, and they run side by side in one pass. The
-        state they leave is exactly that of two calls of process. The first unit
-        must be a tightness unit and the second a body unit. */
-    static void followAtRest (BandDecay& tightness, BandDecay& body, const float* const* channels, int numChannels,
-                              int numSamples) noexcept;
-
     /** Both units on one block, exactly as process on the tightness unit and then
         on the body unit: the same audio and the same state to the bit. A tightness
         unit at rest hears the same input as the body unit: its detector then runs
-        side by side with the body unit's, in the body unit's loop. */
+        side by side with the body unit's, in the body unit's loop, or in one pass of
+        their own when both are at rest. */
     static void processPair (BandDecay& tightness, BandDecay& body, float* const* channels, int numChannels,
                              int numSamples) noexcept;
 
@@ -87,6 +80,11 @@ private:
 
     template <bool stereo>
     struct SideBySide;
+
+    /** Both units at rest: since the first passes the audio unchanged, both detectors
+        hear the same audio, and they run side by side in one pass. */
+    static void followAtRest (BandDecay& tightness, BandDecay& body, const float* const* channels, int numChannels,
+                              int numSamples) noexcept;
 
     /** beside: the detector of a tightness unit at rest (resting) runs side by side with this body unit's. */
     template <bool beside>

@@ -708,8 +708,8 @@ TEST (BandDecay, EveryBlockSizeRendersTheSame)
     }
 }
 
-// The processor runs both units at rest in one pass; nothing they hold may differ
-// from running them one after the other, so that they come back exactly.
+// The processor runs both units at rest in one pass (processPair); nothing they hold
+// may differ from running them one after the other, so that they come back exactly.
 TEST (BandDecay, UnitsAtRestFollowSideBySideExactlyAsOneAfterTheOther)
 {
     FlushToZero flushToZero;
@@ -726,8 +726,8 @@ TEST (BandDecay, UnitsAtRestFollowSideBySideExactlyAsOneAfterTheOther)
             {
                 const int n = (int) std::min<size_t> (300, to - pos);
                 float* io[] { out[which].left.data() + pos, out[which].right.data() + pos };
-                if (sideBySide && tightness.atRest() && body.atRest())
-                    BandDecay::followAtRest (tightness, body, io, channels, n);
+                if (sideBySide)
+                    BandDecay::processPair (tightness, body, io, channels, n);
                 else
                 {
                     tightness.process (io, channels, n);
@@ -784,7 +784,15 @@ TEST (BandDecay, PairRendersExactlyAsOneUnitAfterTheOther)
     };
     // Snare first, so that the tightness unit has followed the audio at rest from
     // the body unit's loop before it goes to work on it; the Bus tab is Mojo 50.
-    const Phase tour[] { { "snare body", { "Snare", 100.0 }, 0.7 }, { "snare thin", { "Snare", 10.0 }, 0.5 }, { "kick tight", { "Kick", 90.0 }, 0.6 }, { "snare again", { "Snare", 80.0 }, 0.1 }, { "at rest", { "Kick", 50.0 }, 0.6 }, { "kick ring", { "Kick", 0.0 }, 0.5 }, { "snare at once", { "Snare", 60.0 }, 1.0 } };
+    const Phase tour[] {
+        { "snare body", { "Snare", 100.0 }, 0.7 },
+        { "snare thin", { "Snare", 10.0 }, 0.5 },
+        { "kick tight", { "Kick", 90.0 }, 0.6 },
+        { "snare again", { "Snare", 80.0 }, 0.1 },
+        { "at rest", { "Kick", 50.0 }, 0.6 },
+        { "kick ring", { "Kick", 0.0 }, 0.5 },
+        { "snare at once", { "Snare", 60.0 }, 1.0 },
+    };
     for (int channels : { 2, 1 })
         for (int block : { 512, 7, 1, 300 })
         {
