@@ -20,17 +20,19 @@ install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/knurl
 
 # Manual pages are installed compressed, as man-db and Debian expect; -n keeps the file
 # the same from build to build.
+# The page names the project's version.
+configure_file(packaging/knurl-render.1.in ${CMAKE_CURRENT_BINARY_DIR}/knurl-render.1 @ONLY)
 set(KNURL_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/knurl-render.1.gz)
 add_custom_command(OUTPUT ${KNURL_MAN_PAGE}
-    COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/knurl-render.1 > ${KNURL_MAN_PAGE}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/knurl-render.1
+    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/knurl-render.1 > ${KNURL_MAN_PAGE}
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/knurl-render.1
     VERBATIM)
 add_custom_target(knurl_man_page ALL DEPENDS ${KNURL_MAN_PAGE})
 install(FILES ${KNURL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The Debian package: knurl_<version>_amd64.deb, installed below /usr. Depends comes from the
 # libraries the binaries link (dpkg-shlibdeps). The Inter typeface is compiled into every
-# binary (KnurlCore.cmake), so the package needs no font package.
+# binary (Source/editor/CMakeLists.txt), so the package needs no font package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME knurl)
 set(CPACK_PACKAGE_VENDOR "Holmvane")

@@ -215,11 +215,11 @@ void SignalChain::process (const ChainBuffers& audio, const ChainSettings& setti
     if (n <= 0 || numSamples <= 0)
         return;
 
+    ensureWorkBuffers (numSamples);
     const bool hasSidechain = captureSidechain (audio);
     float* const* channels = audio.channels;
     raisePeak (inputPeak, peakOf (channels, n, numSamples));
 
-    ensureWorkBuffers (numSamples);
     updateEngines (settings);
     updateSmootherTargets (settings);
     runDryDelay (channels, n, numSamples);
@@ -250,8 +250,6 @@ bool SignalChain::captureSidechain (const ChainBuffers& audio)
     const bool present = audio.key != nullptr && audio.keyChannels > 0;
     if (present)
     {
-        growTo (sidechainBuffer[0], audio.numSamples);
-        growTo (sidechainBuffer[1], audio.numSamples);
         std::copy_n (audio.key[0], audio.numSamples, sidechainBuffer[0].data());
         std::copy_n (audio.key[std::min (1, audio.keyChannels - 1)], audio.numSamples, sidechainBuffer[1].data());
     }

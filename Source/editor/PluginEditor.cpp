@@ -64,7 +64,8 @@ KnurlEditor::KnurlEditor (KnurlProcessor& p) : juce::AudioProcessorEditor (p), p
         // and asks the host for the canvas's shape afterwards (askHostForCanvasShape).
         if (processor.wrapperType != juce::AudioProcessor::wrapperType_LV2)
         {
-            setResizeLimits (420, 356, 1120, 950);
+            const auto smallest = sizeAt (minZoom / 100.0), largest = sizeAt (maxZoom / 100.0);
+            setResizeLimits (smallest.x, smallest.y, largest.x, largest.y);
             getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
         }
     }
@@ -72,7 +73,8 @@ KnurlEditor::KnurlEditor (KnurlProcessor& p) : juce::AudioProcessorEditor (p), p
     const auto scale = storedZoom (processor.uiState) / 100.0;
     {
         const juce::ScopedValueSetter<bool> sizing (settingBounds, true);
-        setSize ((int) std::floor (designWidth * scale + 0.5), (int) std::floor (designHeight * scale + 0.5));
+        const auto size = sizeAt (scale);
+        setSize (size.x, size.y);
     }
     placeCanvas (scale);
 
@@ -147,9 +149,14 @@ void KnurlEditor::askHostForCanvasShape()
     // LV2 cannot declare an aspect ratio; it can only ask for a size. Resizing itself makes the
     // LV2 wrapper pass the new size on to the host (ui:resize).
     const auto scale = juce::jlimit (minZoom / 100.0, maxZoom / 100.0, fittingScale());
-    const auto width = (int) std::floor (designWidth * scale + 0.5), height = (int) std::floor (designHeight * scale + 0.5);
-    if (std::abs (width - getWidth()) > 1 || std::abs (height - getHeight()) > 1)
-        setSize (width, height);
+    const auto size = sizeAt (scale);
+    if (std::abs (size.x - getWidth()) > 1 || std::abs (size.y - getHeight()) > 1)
+        setSize (size.x, size.y);
+}
+
+juce::Point<int> KnurlEditor::sizeAt (double scale)
+{
+    return { (int) std::floor (designWidth * scale + 0.5), (int) std::floor (designHeight * scale + 0.5) };
 }
 
 void KnurlEditor::showAbout()

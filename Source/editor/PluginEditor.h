@@ -20,7 +20,8 @@ class KnurlProcessor;
 class KnurlEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    static constexpr int designWidth = 560, designHeight = 475;
+    // The panel's own size.
+    static constexpr int designWidth = (int) knurl::ui::layout::width, designHeight = (int) knurl::ui::layout::height;
     static constexpr int minZoom = 75, maxZoom = 200, defaultZoom = 100;
 
     explicit KnurlEditor (KnurlProcessor&);
@@ -43,6 +44,8 @@ private:
     void placeCanvas (double scale);
     /** The largest scale at which the whole canvas fits the window. */
     double fittingScale() const;
+    /** The window that holds the canvas at a scale, to the nearest pixel. */
+    static juce::Point<int> sizeAt (double scale);
     void askHostForCanvasShape();
 
     KnurlProcessor& processor;

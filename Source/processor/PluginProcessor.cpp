@@ -169,6 +169,7 @@ bool KnurlProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return true;
 }
 
+// Rendered at the rate the chain runs at; before any preparation that is the chain's 48 kHz default.
 void KnurlProcessor::playAudition (int index) { auditionPlayer.play (index, sampleRate); }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new KnurlProcessor(); }

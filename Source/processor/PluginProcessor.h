@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 class KnurlProcessor : public juce::AudioProcessor, public kw::kit::EditListener
 {
@@ -122,7 +121,8 @@ private:
 
     /** Counts every change that can reach an undo snapshot's parameters: a parameter's value
         (on whichever thread it is set) and any change to the parameter state's tree. Only a
-        value that differs counts: JUCE's LV2 wrapper sets the bypass parameter every block. */
+        value that differs counts: a host may set a parameter to the value it already has,
+        as automation or a wrapper may on every block. */
     struct ChangeCount : juce::AudioProcessorValueTreeState::Listener, juce::ValueTree::Listener
     {
         std::atomic<std::uint32_t> value { 0 };
@@ -150,6 +150,8 @@ private:
         showed a user preset on it, found again by name, or on its start preset when it is gone
         (or the tab's index named none). Returns what the change returns. */
     bool changeUserPresets (const std::function<bool()>& change);
+    /** The user preset a tab shows, or nullptr when it shows a factory preset or an empty position. */
+    const knurl::UserPreset* shownUserPreset (int tab) const;
     void noteCapture();
     /** True when a snapshot taken now would equal the last one. */
     bool snapshotUnchanged() const;

@@ -3,6 +3,8 @@
 
 #include "processor/XmlText.h"
 
+#include <cmath>
+
 namespace
 {
 juce::String emDash() { return juce::String::fromUTF8 ("\xe2\x80\x94"); }
@@ -89,6 +91,12 @@ void KnurlProcessor::reloadUserPresets()
     });
 }
 
+const knurl::UserPreset* KnurlProcessor::shownUserPreset (int tab) const
+{
+    const int j = tabPreset[tab] - knurl::kUserPresetBase;
+    return juce::isPositiveAndBelow (j, userPresets.presets.size()) ? &userPresets.presets.getReference (j) : nullptr;
+}
+
 bool KnurlProcessor::changeUserPresets (const std::function<bool()>& change)
 {
     // A change can move every position (a save or a reload merges what other instances wrote):
@@ -97,10 +105,9 @@ bool KnurlProcessor::changeUserPresets (const std::function<bool()>& change)
     bool showsUserPreset[3] {};
     for (int tab = 0; tab < 3; ++tab)
     {
-        const int j = tabPreset[tab] - knurl::kUserPresetBase;
-        showsUserPreset[tab] = j >= 0;
-        if (juce::isPositiveAndBelow (j, userPresets.presets.size()))
-            shown[tab] = userPresets.presets.getReference (j).name;
+        showsUserPreset[tab] = tabPreset[tab] >= knurl::kUserPresetBase;
+        if (const auto* preset = shownUserPreset (tab))
+            shown[tab] = preset->name;
     }
 
     const bool result = change();
@@ -113,5 +120,3 @@ bool KnurlProcessor::changeUserPresets (const std::function<bool()>& change)
         }
     return result;
 }
-
-// Rendered at the rate the chain runs at; before any preparation that is the chain's 48 kHz default.

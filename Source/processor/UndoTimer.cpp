@@ -21,10 +21,10 @@ void KnurlProcessor::noteCapture()
     captured.changes = changes;
     for (int tab = 0; tab < 3; ++tab)
     {
-        const int j = tabPreset[tab] - knurl::kUserPresetBase;
+        const auto* shown = shownUserPreset (tab);
         captured.preset[tab] = tabPreset[tab];
-        captured.userPresetFound[tab] = juce::isPositiveAndBelow (j, userPresets.presets.size());
-        captured.userPresetName[tab] = captured.userPresetFound[tab] ? userPresets.presets.getReference (j).name : juce::String();
+        captured.userPresetFound[tab] = shown != nullptr;
+        captured.userPresetName[tab] = shown != nullptr ? shown->name : juce::String();
     }
 }
 
@@ -41,11 +41,8 @@ bool KnurlProcessor::snapshotUnchanged() const
     {
         if (tabPreset[tab] != captured.preset[tab])
             return false;
-        const int j = tabPreset[tab] - knurl::kUserPresetBase;
-        if (j < 0)
-            continue;
-        const bool found = juce::isPositiveAndBelow (j, userPresets.presets.size());
-        if (found != captured.userPresetFound[tab] || (found && userPresets.presets.getReference (j).name != captured.userPresetName[tab]))
+        const auto* shown = shownUserPreset (tab);
+        if ((shown != nullptr) != captured.userPresetFound[tab] || (shown != nullptr && shown->name != captured.userPresetName[tab]))
             return false;
     }
     return true;

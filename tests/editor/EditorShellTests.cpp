@@ -311,7 +311,7 @@ TEST_F (Editor, UsageEventsCarryTheVersionHostsSee)
     for (const auto& e : kw::kit::telemetry::Service::shared().impl().pendingEvents())
         if (e["event"].toString() == "knurl_session_started")
             last = e;
-    EXPECT_EQ (last["properties"]["product_version"].toString(), "1.1.0");
+    EXPECT_EQ (last["properties"]["product_version"].toString(), KNURL_PROJECT_VERSION);
 }
 
 TEST_F (Editor, AboutBoxOpensFromTheFaceAndCloses)

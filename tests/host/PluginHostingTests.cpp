@@ -144,14 +144,14 @@ TEST_P (Hosted, ReportsTheProductVersion)
     {
         auto plugin = load (GetParam(), 48000.0, 512);
         ASSERT_NE (plugin, nullptr);
-        EXPECT_EQ (plugin->getPluginDescription().version, "1.1.0");
+        EXPECT_EQ (plugin->getPluginDescription().version, KNURL_PROJECT_VERSION);
         return;
     }
     // JUCE's LV2 host reads no version; LV2 hosts take it from the bundle's description.
     const auto description = juce::File (KNURL_LV2_PATH).getChildFile ("dsp.ttl").loadFileAsString();
-    EXPECT_TRUE (description.contains ("doap:revision \"1.1.0\""));
-    EXPECT_TRUE (description.contains ("lv2:minorVersion 1 ;"));
-    EXPECT_TRUE (description.contains ("lv2:microVersion 0 ;"));
+    EXPECT_TRUE (description.contains ("doap:revision \"" KNURL_PROJECT_VERSION "\""));
+    EXPECT_TRUE (description.contains ("lv2:minorVersion " + juce::String (KNURL_VERSION_MINOR) + " ;"));
+    EXPECT_TRUE (description.contains ("lv2:microVersion " + juce::String (KNURL_VERSION_PATCH) + " ;"));
 }
 
 TEST_P (Hosted, ReportsOneMillisecondOfLatency)

@@ -280,8 +280,8 @@ TEST (Undo, AnIdleInstanceTakesNoSnapshots)
     e.pass (10.0);
     EXPECT_EQ (captures, 0);
 
-    // A host that sets a parameter to the value it has, on the audio thread, every block (JUCE's
-    // LV2 wrapper does so with bypass) changes nothing.
+    // A host that sets a parameter to the value it has, on the audio thread, every block (as
+    // automation or a wrapper may) changes nothing.
     std::thread ([&e] {
         for (int i = 0; i < 100; ++i)
             e.write ("bypass", 0.0f);

@@ -132,8 +132,6 @@ int main (int argc, char* argv[])
     job.sidechainName = options->sidechain.getFullPathName();
     job.outputName = options->output.getFullPathName();
     job.progress = progressBar (! options->quiet, (double) input->length() / input->sampleRate());
-    job.write = [&] (const juce::AudioBuffer<float>& block, int from, int count) { return output->write (block, from, count); };
-
     // The plot keeps only its pixel columns and the engine's decimated gain.
     std::unique_ptr<GainPlot> plot;
     ScopeRecorder scope (processor);
@@ -142,12 +140,13 @@ int main (int argc, char* argv[])
         plot = std::make_unique<GainPlot> (input->length(), input->sampleRate());
         const int channels = input->numChannels();
         job.inputRead = [&plot, channels] (const juce::AudioBuffer<float>& block, int count) { plot->input.add (block, channels, 0, count); };
-        job.write = [&, channels] (const juce::AudioBuffer<float>& block, int from, int count) {
-            plot->output.add (block, channels, from, count);
-            return output->write (block, from, count);
-        };
         job.afterBlock = [&scope] { scope.collect(); };
     }
+    job.write = [&] (const juce::AudioBuffer<float>& block, int from, int count) {
+        if (plot != nullptr)
+            plot->output.add (block, input->numChannels(), from, count);
+        return output->write (block, from, count);
+    };
 
     if (const auto message = renderOffline (processor, job); message.isNotEmpty())
         return fail (failure, message);
