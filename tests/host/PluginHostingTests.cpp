@@ -44,6 +44,13 @@ std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate, int
     juce::String error;
     auto instance = host->createInstanceFromDescription (*found[0], rate, block, error);
     EXPECT_TRUE (error.isEmpty()) << error;
+    // LV2 hosts keep the first bundle they find for a URI, and JUCE's also reads the user's
+    // and the system's folders: the code running must be the asked-for bundle's, not an installed copy.
+    if (format == Format::lv2 && instance != nullptr)
+    {
+        EXPECT_TRUE (juce::File ("/proc/self/maps").loadFileAsString().contains (bundle.getChildFile ("libKNURL.so").getFullPathName()))
+            << "not loaded from " << bundle.getFullPathName();
+    }
     return instance;
 }
 
