@@ -41,25 +41,29 @@ namespace
         using kwcore::colour::Float4;
         using kwcore::colour::splat4;
 
-        // Four running peaks side by side; a NaN sample is passed over, as by std::max.
-        Float4 peaks = splat4 (0.0f);
+        // Sixteen running peaks, four to a register, so that no maximum waits on the
+        // one before; a NaN sample is passed over, as by std::max.
+        constexpr int ways = 4;
+        Float4 peaks[ways] { splat4 (0.0f), splat4 (0.0f), splat4 (0.0f), splat4 (0.0f) };
         float peak = 0.0f;
         for (int ch = 0; ch < n; ++ch)
         {
             const float* x = channels[ch];
             int i = 0;
-            for (; i + 4 <= numSamples; i += 4)
-            {
-                Float4 v;
-                std::memcpy (&v, x + i, sizeof (v));
-                const Float4 magnitude = kwcore::colour::maxOf (v, splat4 (0.0f) - v);
-                peaks = kwcore::colour::maxOf (magnitude, peaks);
-            }
+            for (; i + 4 * ways <= numSamples; i += 4 * ways)
+                for (int k = 0; k < ways; ++k)
+                {
+                    Float4 v;
+                    std::memcpy (&v, x + i + 4 * k, sizeof (v));
+                    const Float4 magnitude = kwcore::colour::maxOf (v, splat4 (0.0f) - v);
+                    peaks[k] = kwcore::colour::maxOf (magnitude, peaks[k]);
+                }
             for (; i < numSamples; ++i)
                 peak = std::max (peak, std::abs (x[i]));
         }
-        for (int k = 0; k < 4; ++k)
-            peak = std::max (peak, peaks[k]);
+        for (const Float4& p : peaks)
+            for (int k = 0; k < 4; ++k)
+                peak = std::max (peak, p[k]);
         return peak;
     }
 

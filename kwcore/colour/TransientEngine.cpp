@@ -31,6 +31,8 @@ namespace
     // The detection bands that build() lays out per profile, known at compile time to the loops.
     constexpr int bandCount (Profile p) noexcept { return p == Profile::snare ? 1 : 2; }
     constexpr int sectionCount (Profile p, int band) noexcept { return p == Profile::bus && band == 1 ? 1 : 2; }
+    // The kick's click band sharpens the attack but never counts toward sustain.
+    constexpr bool hasSustain (Profile p, int band) noexcept { return ! (p == Profile::kick && band == 1); }
 
     /** One-pole coefficient for a time constant in ms. */
     double envelopeCoef (double ms, double sampleRate) noexcept
@@ -169,7 +171,7 @@ void TransientEngine::build()
     // The processing loops know these layouts at compile time.
     assert (numBands == bandCount (profile));
     for (int j = 0; j < numBands; ++j)
-        assert (bands[j].numSections == sectionCount (profile, j));
+        assert (bands[j].numSections == sectionCount (profile, j) && (bands[j].sustainWeight != 0.0) == hasSustain (profile, j));
 
     // Only the coefficients: each channel's running state must survive a rebuild.
     for (int j = 0; j < maxBands; ++j)
@@ -530,7 +532,11 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
                 const Float4 fast = toFloat4 (&fastOf[j][i]), slow = toFloat4 (&slowOf[j][i]);
                 const Float4 ring = toFloat4 (&longOf[j][i]), decay = toFloat4 (&shortOf[j][i]);
                 attack[j] = detectorDb (fast, slow) * splat4 (attackWeight[j]);
-                sustain[j] = detectorDb (ring, decay) * splat4 (sustainWeight[j]);
+                // A band that never counts toward sustain needs no detector: its weight would make it 0.
+                if constexpr (hasSustain (P, j))
+                    sustain[j] = detectorDb (ring, decay) * splat4 (sustainWeight[j]);
+                else
+                    sustain[j] = zero4;
                 level[j] = maxOf (ring, fast);
             });
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 juce::AudioBuffer<float> runChain (knurl::SignalChain& chain, const juce::AudioBuffer<float>& input, int block,
@@ -55,4 +58,33 @@ TEST (ChainAlone, PublishesItsMetersAndStereoModeToTheView)
     EXPECT_GT (view.takeOutputPeak(), 0.0f);
     EXPECT_FALSE (view.sidechainPresent());
     EXPECT_GT (view.scopeEngine().scopeCount.load(), 0);
+}
+
+TEST (ChainAlone, InputMeterFindsThePeakWhereverItLies)
+{
+    // The meter reads many samples at a time: a peak at the block's start, inside a
+    // run of sixteen, in the leftover tail or on the second channel must all count,
+    // negative as positive, and a NaN sample must not hide it.
+    struct Case
+    {
+        int block, channel, at;
+        float value;
+        bool withNan;
+    };
+    const Case cases[] { { 512, 0, 0, 0.75f, false }, { 512, 1, 511, -0.75f, false }, { 512, 0, 37, -0.75f, true }, { 33, 0, 32, 0.75f, false }, { 33, 1, 15, 0.75f, true }, { 7, 1, 6, -0.75f, false }, { 1, 0, 0, 0.75f, false }, { 16, 1, 15, -0.75f, true } };
+    for (const auto& c : cases)
+    {
+        knurl::ChainSettings settings;
+        knurl::SignalChain chain;
+        chain.prepare (48000.0, c.block, 2, settings);
+        juce::AudioBuffer<float> input (2, c.block);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.block; ++i)
+                input.setSample (ch, i, 0.25f * std::sin (0.01f * (float) (i + 100 * ch)));
+        input.setSample (c.channel, c.at, c.value);
+        if (c.withNan)
+            input.setSample (1 - c.channel, c.block - 1 - c.at % c.block, std::numeric_limits<float>::quiet_NaN());
+        runChain (chain, input, c.block, settings);
+        EXPECT_EQ (chain.view().takeInputPeak(), 0.75f) << "block " << c.block << ", channel " << c.channel << ", sample " << c.at;
+    }
 }
