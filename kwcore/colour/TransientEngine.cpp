@@ -444,10 +444,14 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
     // A detector in dB above its 0.5 dB offset, four samples at once: max (0, 20 log10 (over / under) − 0.5).
     // At or below 10^(0.5 / 20) the offset clips it to 0, and four such samples need no logarithm.
     const Float4 clipRatio = splat4 (1.0592537251772889f), zero4 = splat4 (0.0f);
+    // Each lane decides on its own, so that how samples fall into fours (which follows
+    // the host's blocks) never shows: a lane at or below the offset is 0 even where the
+    // logarithm of its ratio would round a hair above it.
     const auto detectorDb = [&] (Float4 over, Float4 under) noexcept {
-        if (! anyGreater (over, under * clipRatio))
+        const Float4 offsetLevel = under * clipRatio;
+        if (! anyGreater (over, offsetLevel))
             return zero4;
-        return maxOf (zero4, splat4 (toDb) * logOf (over / under) - splat4 (0.5f));
+        return selectGreater (over, offsetLevel, maxOf (zero4, splat4 (toDb) * logOf (over / under) - splat4 (0.5f)), zero4);
     };
 
     for (int start = 0; start < numSamples; start += chunk)
@@ -549,10 +553,11 @@ void TransientEngine::run (float* const* channels, int numSamples, const float* 
                 const Float4 spread = maxOf (splat4 ((float) floorLevel), maxOf (level[0], level[1])) / quieter;
                 Float4 weight = splat4 (1.0f);
                 const Float4 anyDetector = maxOf (maxOf (attack[0], attack[1]), maxOf (sustain[0], sustain[1]));
-                if (anyGreater (anyDetector, zero4) && anyGreater (spread, splat4 (3.98107171f)))
+                const Float4 within12Db = splat4 (3.98107171f);
+                if (anyGreater (anyDetector, zero4) && anyGreater (spread, within12Db))
                 {
                     const Float4 w = (splat4 (24.0f) - splat4 (toDb) * logOf (spread)) * splat4 (1.0f / 12.0f);
-                    weight = minOf (splat4 (1.0f), maxOf (zero4, w));
+                    weight = selectGreater (spread, within12Db, minOf (splat4 (1.0f), maxOf (zero4, w)), weight);
                 }
                 const Float4 weight0 = selectGreater (level[1], level[0], weight, splat4 (1.0f));
                 const Float4 weight1 = selectGreater (level[1], level[0], splat4 (1.0f), weight);
