@@ -210,42 +210,28 @@ void TransientEngine::build()
     rmsCoef = envelopeCoef (3.0, sr);
     holdoffSamples = msToSamples (std::max (0.0, sustainHoldoffMs), sr);
 
-    double gainSmoothingSeconds = 0.0006;
+    // How each character shapes the detectors into gain: normalisers and ranges in dB,
+    // the post-attack dip's depth (Classic only), the balance and the gain smoothing time.
+    struct Shaping
+    {
+        double attackNormaliser, attackRange, sustainNormaliser, sustainRange, dipDepthDb, balance, gainSmoothingSeconds;
+    };
+    Shaping shaping {};
     switch (character)
     {
-        case Character::classic:
-            attackNormaliser = 12.0;
-            attackRange = 16.0;
-            sustainNormaliser = 20.0;
-            sustainRange = 24.0;
-            dipDepthDb = 6.0;
-            dipCoef = envelopeCoef (18.0 * ak, sr);
-            balance = 1.0;
-            gainSmoothingSeconds = 0.00025;
-            break;
-        case Character::smooth:
-            attackNormaliser = 6.5;
-            attackRange = 15.0;
-            sustainNormaliser = 12.0;
-            sustainRange = 24.0;
-            dipDepthDb = 0.0;
-            dipCoef = 0.0;
-            balance = 0.8;
-            gainSmoothingSeconds = 0.003;
-            break;
+        case Character::classic: shaping = { 12.0, 16.0, 20.0, 24.0, 6.0, 1.0, 0.00025 }; break;
+        case Character::smooth: shaping = { 6.5, 15.0, 12.0, 24.0, 0.0, 0.8, 0.003 }; break;
         case Character::natural:
-        default:
-            attackNormaliser = 14.0;
-            attackRange = 15.0;
-            sustainNormaliser = 20.0;
-            sustainRange = 24.0;
-            dipDepthDb = 0.0;
-            dipCoef = 0.0;
-            balance = 1.0;
-            gainSmoothingSeconds = 0.0006;
-            break;
+        default: shaping = { 14.0, 15.0, 20.0, 24.0, 0.0, 1.0, 0.0006 }; break;
     }
-    gainCoef = 1.0 - std::exp (-1.0 / (gainSmoothingSeconds * sr));
+    attackNormaliser = shaping.attackNormaliser;
+    attackRange = shaping.attackRange;
+    sustainNormaliser = shaping.sustainNormaliser;
+    sustainRange = shaping.sustainRange;
+    dipDepthDb = shaping.dipDepthDb;
+    dipCoef = dipDepthDb > 0.0 ? envelopeCoef (18.0 * ak, sr) : 0.0;
+    balance = shaping.balance;
+    gainCoef = 1.0 - std::exp (-1.0 / (shaping.gainSmoothingSeconds * sr));
     slewLimitDb = 6.0 / (0.001 * sr);
 }
 
