@@ -1,5 +1,5 @@
-// --baseline measures the hot loops' baseline build on a processor that would
-// otherwise take the wide one (AVX2 and FMA). --compare-lv2=URI (repeatable) times
+// --baseline and --wide (AVX2 and FMA at most) measure the hot loops' narrower builds
+// on a processor that would otherwise take a wider one. --compare-lv2=URI (repeatable) times
 // another LV2 plug-in beside the built one in the same host.
 #include "HostedBench.h"
 #include "kit/telemetry/Service.h"
@@ -22,14 +22,16 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--baseline") == 0)
-            kwcore::colour::allowWideBuild (false);
+            kwcore::colour::limitLoopBuild (kwcore::colour::LoopBuild::baseline);
+        else if (std::strcmp (argv[i], "--wide") == 0)
+            kwcore::colour::limitLoopBuild (kwcore::colour::LoopBuild::wide);
         else if (std::strncmp (argv[i], compare, std::strlen (compare)) == 0)
             others.emplace_back (argv[i] + std::strlen (compare));
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
-    std::printf ("hot loops: %s build\n", kwcore::colour::wideBuildInUse() ? "wide (AVX2, FMA)" : "baseline (SSE2)");
+    std::printf ("hot loops: %s build\n", kwcore::colour::describe (kwcore::colour::loopBuildInUse()));
 
     // The message thread and graphics for the whole run, shut down before the program's
     // statics go (a function-local initialiser would shut JUCE down after them, and crash).

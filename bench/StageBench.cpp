@@ -84,14 +84,15 @@ void bandDecayStereo (benchmark::State& state)
 }
 BENCHMARK (bandDecayStereo)->ArgNames ({ "body", "active" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->ComputeStatistics ("min", quickest);
 
-// Both units as the processor runs them on the Kick (tab 0) or the Snare tab (tab 1) at
-// Mojo 100: one at work, the other at rest; in one pass, or one after the other (apart).
+// Both units as the processor runs them at Mojo 100 on the Kick (tab 0) or the Snare tab
+// (tab 1), one at work and the other at rest, or on the Bus tab (tab 2), both at rest; in
+// one pass, or one after the other (apart).
 void bandDecayPairStereo (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
-    const bool snare = state.range (0) != 0, apart = state.range (1) != 0;
+    const bool kick = state.range (0) == 0, snare = state.range (0) == 1, apart = state.range (1) != 0;
     knurl::dsp::BandDecay tightness, body;
-    tightness.amount = snare ? 0.0 : 1.0;
+    tightness.amount = kick ? 1.0 : 0.0;
     body.amount = snare ? -0.6 : 0.0;
     body.offsetDb = snare ? 3.0 : 0.0;
     tightness.prepare (sampleRate, knurl::dsp::BandDecay::Role::tightness);
@@ -106,5 +107,5 @@ void bandDecayPairStereo (benchmark::State& state)
             knurl::dsp::BandDecay::processPair (tightness, body, channels, 2, blockSize);
     });
 }
-BENCHMARK (bandDecayPairStereo)->ArgNames ({ "tab", "apart" })->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ComputeStatistics ("min", quickest);
+BENCHMARK (bandDecayPairStereo)->ArgNames ({ "tab", "apart" })->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->ComputeStatistics ("min", quickest);
 } // namespace

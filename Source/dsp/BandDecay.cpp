@@ -147,10 +147,11 @@ void BandDecay::runOn (float* const* channels, int numChannels, int numSamples, 
     const auto loop = [&] (auto stereoTag, auto highPassTag) noexcept {
         constexpr bool s = decltype (stereoTag)::value, h = decltype (highPassTag)::value;
 #if KWCORE_WIDE_BUILD
-        if (kwcore::colour::wideBuildInUse())
+        switch (kwcore::colour::loopBuildInUse())
         {
-            runWide<s, h, beside> (left, right, numSamples, resting);
-            return;
+            case kwcore::colour::LoopBuild::widest: runWidest<s, h, beside> (left, right, numSamples, resting); return;
+            case kwcore::colour::LoopBuild::wide: runWide<s, h, beside> (left, right, numSamples, resting); return;
+            case kwcore::colour::LoopBuild::baseline: break;
         }
 #endif
         run<s, h, beside> (left, right, numSamples, resting);
@@ -193,6 +194,12 @@ void BandDecay::processPair (BandDecay& tightness, BandDecay& body, float* const
 #if KWCORE_WIDE_BUILD
 template <bool stereo, bool highPass, bool beside>
 KWCORE_WIDE_TARGET void BandDecay::runWide (float* const left, float* const right, int numSamples, BandDecay* resting) noexcept
+{
+    run<stereo, highPass, beside> (left, right, numSamples, resting);
+}
+
+template <bool stereo, bool highPass, bool beside>
+KWCORE_WIDEST_TARGET void BandDecay::runWidest (float* const left, float* const right, int numSamples, BandDecay* resting) noexcept
 {
     run<stereo, highPass, beside> (left, right, numSamples, resting);
 }

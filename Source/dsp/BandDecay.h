@@ -97,12 +97,17 @@ private:
     template <bool stereo>
     KWCORE_WIDE_TARGET static void followPairWide (BandDecay& tightness, BandDecay& body, const float* left, const float* right,
                                                    int numSamples) noexcept;
+    template <bool stereo>
+    KWCORE_WIDEST_TARGET static void followPairWidest (BandDecay& tightness, BandDecay& body, const float* left, const float* right,
+                                                       int numSamples) noexcept;
 #endif
     /** After a block at rest: the output filter's state is the block's last two inputs. */
     void restAfter (const float* left, const float* right, bool stereo, int numSamples) noexcept;
 #if KWCORE_WIDE_BUILD
     template <bool stereo, bool highPass, bool beside>
     KWCORE_WIDE_TARGET void runWide (float* left, float* right, int numSamples, BandDecay* resting) noexcept;
+    template <bool stereo, bool highPass, bool beside>
+    KWCORE_WIDEST_TARGET void runWidest (float* left, float* right, int numSamples, BandDecay* resting) noexcept;
 #endif
 
     /** The output filter's coefficients for a gain in dB. */

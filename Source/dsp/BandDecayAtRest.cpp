@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace knurl::dsp
 {
@@ -44,12 +45,19 @@ void BandDecay::followAtRest (BandDecay& tightness, BandDecay& body, const float
     const float* left = channels[0];
     const float* right = numChannels > 1 ? channels[1] : left;
     const bool stereo = numChannels > 1;
+    const auto follow = [&] (auto stereoTag) noexcept {
+        constexpr bool s = decltype (stereoTag)::value;
 #if KWCORE_WIDE_BUILD
-    if (kwcore::colour::wideBuildInUse())
-        stereo ? followPairWide<true> (tightness, body, left, right, numSamples) : followPairWide<false> (tightness, body, left, right, numSamples);
-    else
+        switch (kwcore::colour::loopBuildInUse())
+        {
+            case kwcore::colour::LoopBuild::widest: followPairWidest<s> (tightness, body, left, right, numSamples); return;
+            case kwcore::colour::LoopBuild::wide: followPairWide<s> (tightness, body, left, right, numSamples); return;
+            case kwcore::colour::LoopBuild::baseline: break;
+        }
 #endif
-        stereo ? followPair<true> (tightness, body, left, right, numSamples) : followPair<false> (tightness, body, left, right, numSamples);
+        followPair<s> (tightness, body, left, right, numSamples);
+    };
+    stereo ? follow (std::true_type()) : follow (std::false_type());
     tightness.restAfter (left, right, stereo, numSamples);
     body.restAfter (left, right, stereo, numSamples);
 }
@@ -58,6 +66,13 @@ void BandDecay::followAtRest (BandDecay& tightness, BandDecay& body, const float
 template <bool stereo>
 KWCORE_WIDE_TARGET void BandDecay::followPairWide (BandDecay& tightness, BandDecay& body, const float* left, const float* right,
                                                    int numSamples) noexcept
+{
+    followPair<stereo> (tightness, body, left, right, numSamples);
+}
+
+template <bool stereo>
+KWCORE_WIDEST_TARGET void BandDecay::followPairWidest (BandDecay& tightness, BandDecay& body, const float* left, const float* right,
+                                                       int numSamples) noexcept
 {
     followPair<stereo> (tightness, body, left, right, numSamples);
 }

@@ -122,6 +122,10 @@ namespace
         {
             run (data, numSamples, lastX, lastF);
         }
+        KWCORE_WIDEST_TARGET void runWidest (float* data, int numSamples, double& lastX, double& lastF) const noexcept
+        {
+            run (data, numSamples, lastX, lastF);
+        }
 #endif
     };
 
@@ -332,13 +336,18 @@ void SoftClip::process (float* const* channels, int numChannels, int numSamples)
 
     const Clipper clipper { *table, kneeFor (table->knee), L, g };
 #if KWCORE_WIDE_BUILD
-    const bool wide = wideBuildInUse();
+    const LoopBuild build = loopBuildInUse();
 #endif
     for (int ch = 0; ch < n; ++ch)
         if (float* data = channels[ch])
         {
 #if KWCORE_WIDE_BUILD
-            if (wide)
+            if (build == LoopBuild::widest)
+            {
+                clipper.runWidest (data, numSamples, lastInput[ch], lastIntegral[ch]);
+                continue;
+            }
+            if (build == LoopBuild::wide)
             {
                 clipper.runWide (data, numSamples, lastInput[ch], lastIntegral[ch]);
                 continue;

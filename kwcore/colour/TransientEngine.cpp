@@ -295,13 +295,21 @@ void TransientEngine::process (float* const* channels, int numSamples, const flo
     // One loop per profile, character and channel count, so that band counts,
     // filter lengths and character switches are fixed at compile time.
 #if KWCORE_WIDE_BUILD
-    const bool wide = wideBuildInUse();
+    const LoopBuild build = loopBuildInUse();
 #endif
     const auto dispatch = [&] (auto profileTag, auto characterTag) {
         constexpr Profile p = decltype (profileTag)::value;
         constexpr Character c = decltype (characterTag)::value;
 #if KWCORE_WIDE_BUILD
-        if (wide)
+        if (build == LoopBuild::widest)
+        {
+            if (channelCount == 2)
+                runWidest<p, c, 2> (channels, numSamples, detect);
+            else
+                runWidest<p, c, 1> (channels, numSamples, detect);
+            return;
+        }
+        if (build == LoopBuild::wide)
         {
             if (channelCount == 2)
                 runWide<p, c, 2> (channels, numSamples, detect);
@@ -336,6 +344,12 @@ void TransientEngine::process (float* const* channels, int numSamples, const flo
 #if KWCORE_WIDE_BUILD
 template <Profile P, Character C, int NC>
 KWCORE_WIDE_TARGET void TransientEngine::runWide (float* const* channels, int numSamples, const float* const* detect) noexcept
+{
+    run<P, C, NC> (channels, numSamples, detect);
+}
+
+template <Profile P, Character C, int NC>
+KWCORE_WIDEST_TARGET void TransientEngine::runWidest (float* const* channels, int numSamples, const float* const* detect) noexcept
 {
     run<P, C, NC> (channels, numSamples, detect);
 }

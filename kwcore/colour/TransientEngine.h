@@ -121,6 +121,8 @@ private:
 #if KWCORE_WIDE_BUILD
     template <Profile, Character, int numLanes>
     KWCORE_WIDE_TARGET void runWide (float* const* channels, int numSamples, const float* const* detect) noexcept;
+    template <Profile, Character, int numLanes>
+    KWCORE_WIDEST_TARGET void runWidest (float* const* channels, int numSamples, const float* const* detect) noexcept;
 #endif
     void warmCrossover() noexcept;
 

@@ -1,28 +1,43 @@
 #pragma once
 
-/** The hot sample loops come in two builds on x86-64: the baseline (SSE2), and a
-    wide one for processors with AVX2 and FMA, chosen at run time. The wide build
-    is the same source compiled for more instructions: flatten pulls everything
-    that the loop calls into it, so nothing compiled for AVX2 is shared with the
-    baseline. No floating-point contraction (kwcore's -ffp-contract=off): both
-    builds round every operation alike and render the same audio to the bit.
-    Elsewhere there is only the baseline. */
+/** The hot sample loops come in three builds on x86-64, chosen at run time: the
+    baseline (SSE2); a wide one for processors with AVX2 and FMA; and a widest one
+    that adds AVX-512's thirty-two vector registers, where the loops' many running
+    values fit without spilling to memory (its arithmetic stays at most 256 bits
+    wide). Each is the same source compiled for more instructions: flatten pulls
+    everything that the loop calls into it, so nothing compiled for one build is
+    shared with another. The tuning stays generic, since a function tuned for one
+    processor could not take in what it calls. No floating-point contraction
+    (kwcore's -ffp-contract=off): every build rounds every operation alike and
+    renders the same audio to the bit. Elsewhere there is only the baseline. */
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(KWCORE_SCALAR_LANES)
  #define KWCORE_WIDE_BUILD 1
  #define KWCORE_WIDE_TARGET __attribute__ ((target ("avx2,fma"), flatten))
+ #define KWCORE_WIDEST_TARGET \
+  __attribute__ ((target ("avx2,fma,avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=256"), flatten))
 #else
  #define KWCORE_WIDE_BUILD 0
 #endif
 
 namespace kwcore::colour
 {
-/** True when this processor runs the wide build. */
-bool wideBuildAvailable() noexcept;
+enum class LoopBuild
+{
+    baseline,
+    wide,
+    widest
+};
 
-/** Whether the loops take the wide build: when available, unless switched off. */
-bool wideBuildInUse() noexcept;
+/** The widest build that this processor runs. */
+LoopBuild bestLoopBuild() noexcept;
 
-/** Lets the loops take the wide build where available (the default), or keeps
-    them on the baseline, so that tests and benchmarks can check both. */
-void allowWideBuild (bool allowed) noexcept;
+/** The build the loops take: the best available, up to the limit. */
+LoopBuild loopBuildInUse() noexcept;
+
+/** Keeps the loops at or below a build (the best available by default), so that
+    tests and benchmarks can check each. */
+void limitLoopBuild (LoopBuild most) noexcept;
+
+/** The build's name and what it needs, for reports. */
+const char* describe (LoopBuild build) noexcept;
 } // namespace kwcore::colour

@@ -70,11 +70,11 @@ double differenceDb (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     return error > 0.0 ? 10.0 * std::log10 (error / energy) : -400.0;
 }
 
-/** Restores the wide build however a test ends. */
-struct BaselineBuild
+/** Keeps the hot loops at or below a build, and lifts the limit however a test ends. */
+struct LimitedBuild
 {
-    BaselineBuild() { kwcore::colour::allowWideBuild (false); }
-    ~BaselineBuild() { kwcore::colour::allowWideBuild (true); }
+    explicit LimitedBuild (kwcore::colour::LoopBuild most) { kwcore::colour::limitLoopBuild (most); }
+    ~LimitedBuild() { kwcore::colour::limitLoopBuild (kwcore::colour::LoopBuild::widest); }
 };
 } // namespace
 
@@ -91,10 +91,12 @@ TEST (SameRender, EveryBlockSizeRendersTheSame)
     }
 }
 
-// A project renders the same on a processor with AVX2 and FMA as on one without.
-TEST (SameRender, BaselineAndWideBuildsRenderTheSameToTheBit)
+// A project renders the same on every processor, whichever build of the hot loops it takes.
+TEST (SameRender, EveryBuildOfTheHotLoopsRendersTheSameToTheBit)
 {
-    if (! kwcore::colour::wideBuildAvailable())
+    using kwcore::colour::LoopBuild;
+    const LoopBuild best = kwcore::colour::bestLoopBuild();
+    if (best == LoopBuild::baseline)
         GTEST_SKIP() << "this processor runs the baseline build only";
 
     const struct
@@ -111,16 +113,21 @@ TEST (SameRender, BaselineAndWideBuildsRenderTheSameToTheBit)
         const auto input = toBuffer (material.make (rate, 1.5));
         for (const auto& sound : everySound())
         {
-            SCOPED_TRACE (juce::String (material.name) + ", " + describe (sound));
-            const auto wide = render (input, sound, 512);
-            juce::AudioBuffer<float> baseline;
+            const auto widest = render (input, sound, 512);
+            for (const LoopBuild narrower : { LoopBuild::baseline, LoopBuild::wide })
             {
-                BaselineBuild build;
-                baseline = render (input, sound, 512);
+                if (narrower >= best)
+                    continue;
+                SCOPED_TRACE (juce::String (material.name) + ", " + describe (sound) + ", " + kwcore::colour::describe (narrower));
+                juce::AudioBuffer<float> other;
+                {
+                    LimitedBuild build (narrower);
+                    other = render (input, sound, 512);
+                }
+                for (int ch = 0; ch < 2; ++ch)
+                    ASSERT_EQ (std::memcmp (widest.getReadPointer (ch), other.getReadPointer (ch), sizeof (float) * (size_t) widest.getNumSamples()), 0)
+                        << "channel " << ch << ", " << differenceDb (widest, other) << " dB apart";
             }
-            for (int ch = 0; ch < 2; ++ch)
-                ASSERT_EQ (std::memcmp (wide.getReadPointer (ch), baseline.getReadPointer (ch), sizeof (float) * (size_t) wide.getNumSamples()), 0)
-                    << "channel " << ch << ", " << differenceDb (wide, baseline) << " dB apart";
         }
     }
 }

@@ -16,7 +16,7 @@ struct RenderOptions
     int blockSize = 512;
     bool raw = false;
     bool quiet = false;
-    bool baseline = false; // the hot loops' baseline build even where the wide one could run
+    bool baseline = false; // the hot loops' baseline build even where a wider one could run
     bool listParams = false;
     bool listClips = false;
     bool listPresets = false;

@@ -65,7 +65,7 @@ int main (int argc, char* argv[])
         return 0;
     }
     if (options->baseline)
-        kwcore::colour::allowWideBuild (false);
+        kwcore::colour::limitLoopBuild (kwcore::colour::LoopBuild::baseline);
 
     KnurlProcessor processor;
     if (options->listParams)
