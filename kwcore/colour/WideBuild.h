@@ -13,8 +13,12 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(KWCORE_SCALAR_LANES)
  #define KWCORE_WIDE_BUILD 1
  #define KWCORE_WIDE_TARGET __attribute__ ((target ("avx2,fma"), flatten))
- #define KWCORE_WIDEST_TARGET \
-  __attribute__ ((target ("avx2,fma,avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=256"), flatten))
+ #if defined(__clang__) // its vectors stay at 256 bits unless told otherwise
+  #define KWCORE_WIDEST_INSTRUCTIONS "avx2,fma,avx512f,avx512vl,avx512dq,avx512bw"
+ #else
+  #define KWCORE_WIDEST_INSTRUCTIONS "avx2,fma,avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=256"
+ #endif
+ #define KWCORE_WIDEST_TARGET __attribute__ ((target (KWCORE_WIDEST_INSTRUCTIONS), flatten))
 #else
  #define KWCORE_WIDE_BUILD 0
 #endif
