@@ -342,15 +342,11 @@ void SoftClip::process (float* const* channels, int numChannels, int numSamples)
         if (float* data = channels[ch])
         {
 #if KWCORE_WIDE_BUILD
-            if (build == LoopBuild::widest)
+            switch (build)
             {
-                clipper.runWidest (data, numSamples, lastInput[ch], lastIntegral[ch]);
-                continue;
-            }
-            if (build == LoopBuild::wide)
-            {
-                clipper.runWide (data, numSamples, lastInput[ch], lastIntegral[ch]);
-                continue;
+                case LoopBuild::widest: clipper.runWidest (data, numSamples, lastInput[ch], lastIntegral[ch]); continue;
+                case LoopBuild::wide: clipper.runWide (data, numSamples, lastInput[ch], lastIntegral[ch]); continue;
+                case LoopBuild::baseline: break;
             }
 #endif
             clipper.run (data, numSamples, lastInput[ch], lastIntegral[ch]);

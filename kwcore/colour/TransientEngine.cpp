@@ -300,28 +300,19 @@ void TransientEngine::process (float* const* channels, int numSamples, const flo
     const auto dispatch = [&] (auto profileTag, auto characterTag) {
         constexpr Profile p = decltype (profileTag)::value;
         constexpr Character c = decltype (characterTag)::value;
+        const auto onLanes = [&] (auto lanesTag) {
+            constexpr int nc = decltype (lanesTag)::value;
 #if KWCORE_WIDE_BUILD
-        if (build == LoopBuild::widest)
-        {
-            if (channelCount == 2)
-                runWidest<p, c, 2> (channels, numSamples, detect);
-            else
-                runWidest<p, c, 1> (channels, numSamples, detect);
-            return;
-        }
-        if (build == LoopBuild::wide)
-        {
-            if (channelCount == 2)
-                runWide<p, c, 2> (channels, numSamples, detect);
-            else
-                runWide<p, c, 1> (channels, numSamples, detect);
-            return;
-        }
+            switch (build)
+            {
+                case LoopBuild::widest: runWidest<p, c, nc> (channels, numSamples, detect); return;
+                case LoopBuild::wide: runWide<p, c, nc> (channels, numSamples, detect); return;
+                case LoopBuild::baseline: break;
+            }
 #endif
-        if (channelCount == 2)
-            run<p, c, 2> (channels, numSamples, detect);
-        else
-            run<p, c, 1> (channels, numSamples, detect);
+            run<p, c, nc> (channels, numSamples, detect);
+        };
+        channelCount == 2 ? onLanes (std::integral_constant<int, 2>()) : onLanes (std::integral_constant<int, 1>());
     };
     const auto forCharacter = [&] (auto profileTag) {
         switch (builtCharacter)
