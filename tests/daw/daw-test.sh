@@ -3,7 +3,7 @@
 # A session with a stereo drum track gets KNURL in one format, two settings and an automated
 # "kickAttack", and is saved. Ardour's exporter reopens it in new processes and exports the master
 # bus twice, and once more with KNURL deactivated; check.py judges the exports against
-# knurl-render's offline renders, and the two exports must be the same to the bit.
+# knurl-render's offline renders, and the two exports must be the same (within a few float steps).
 #
 # usage: daw-test.sh vst3|lv2 KNURL_RENDER VST3_BUNDLE LV2_BUNDLE LV2_URI
 # Exits 77 (skipped) when Ardour is not installed (scripts/install-deps.sh installs it).
@@ -53,15 +53,18 @@ fi
 # Runs one step in a new Ardour process: a step of session.lua, or an export by Ardour's
 # command-line exporter. (Exports from inside the Lua session, ARDOUR.SimpleExport, race Ardour
 # 7.3's engine thread as they finish and corrupt its heap on a busy machine; the exporter, which
-# waits differently, did not crash once in the same trials.) Ardour sometimes crashes while it
-# shuts down: a step that reported its work done is judged by its results, and the crash is
-# reported; a step that stopped before that runs once more from the session as it was.
+# waits differently, crashes less.) Ardour sometimes crashes while it shuts down: a step that
+# reported its work done is judged by its results, and the crash is reported. A step that stopped
+# before that runs again from the session as it was, up to five times in all: on a busy machine
+# the exporter corrupts its heap as an export starts (free(): invalid size, double free) in about
+# one run in six, and as often with KNURL taken out of the session, so two tries were not enough.
 crashes=0
+attempts=5
 run_step() {
   local name=$1 done=$2; shift 2
   rm -rf "$session.before"
   [ ! -d "$session" ] || cp -a "$session" "$session.before"
-  for attempt in 1 2; do
+  for attempt in $(seq "$attempts"); do
     local log="$work/$name-$attempt.log" status=0
     timeout 60 "$@" >"$log" 2>&1 || status=$?
     if grep -q "$done" "$log"; then
@@ -79,7 +82,7 @@ run_step() {
     rm -rf "$session"
     [ ! -d "$session.before" ] || cp -a "$session.before" "$session"
   done
-  echo "FAIL: '$name' did not complete in two attempts"
+  echo "FAIL: '$name' did not complete in $attempts attempts"
   exit 1
 }
 lua_step() { local name=$1; shift; run_step "$name" "^KNURL-DAW $name done" ardour7-lua "$here/session.lua" "$name" "$session" knurl "$@"; }
