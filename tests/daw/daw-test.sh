@@ -101,7 +101,7 @@ done
 
 lua_step setup "$format" "$plugin" "$switch"
 # Each export opens the saved session in a new process: KNURL's state comes back from what
-# Ardour saved. The second must be the first to the bit.
+# Ardour saved. The second must match the first (check.py says how closely).
 export_step first knurl
 export_step second knurl
 export_step bypassed bypassed
