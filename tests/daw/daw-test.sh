@@ -53,11 +53,12 @@ fi
 # Runs one step in a new Ardour process: a step of session.lua, or an export by Ardour's
 # command-line exporter. (Exports from inside the Lua session, ARDOUR.SimpleExport, race Ardour
 # 7.3's engine thread as they finish and corrupt its heap on a busy machine; the exporter, which
-# waits differently, crashes less.) Ardour sometimes crashes while it shuts down: a step that
-# reported its work done is judged by its results, and the crash is reported. A step that stopped
-# before that runs again from the session as it was, up to five times in all: on a busy machine
-# the exporter corrupts its heap as an export starts (free(): invalid size, double free) in about
-# one run in six, and as often with KNURL taken out of the session, so two tries were not enough.
+# waits differently, crashed far less in the same trials.) Ardour sometimes crashes while it
+# shuts down: a step that reported its work done is judged by its results, and the crash is
+# reported. A step that stopped before that runs again from the session as it was, up to five
+# times in all: on a busy machine the exporter corrupts its heap as an export starts (free():
+# invalid size, double free) in about one run in six, and as often with KNURL taken out of the
+# session, so two tries were not enough.
 crashes=0
 attempts=5
 run_step() {
